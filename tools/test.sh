@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds everything (engine, plug-in, tests, benchmarks) and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bash "$VESK_ROOT/tools/deps.sh"
+vesk_configure_and_build
+ctest --test-dir "$VESK_BUILD" --output-on-failure -j "$(nproc)"
