@@ -23,8 +23,11 @@ BiquadCoeffs designBiquad(BiquadType type, double sampleRate, double frequencyHz
 {
     const double f = limitFilterFrequency(frequencyHz, sampleRate);
     const double w = 2.0 * pi * f / sampleRate;
-    const double c = std::cos(w);
-    const double s = std::sin(w);
+    return designBiquadFromTrig(type, std::cos(w), std::sin(w), q, gainDb);
+}
+
+BiquadCoeffs designBiquadFromTrig(BiquadType type, double c, double s, double q, double gainDb)
+{
     const double alpha = s / (2.0 * std::max(q, 0.025));
     const double A = std::pow(10.0, gainDb / 40.0);
     const double beta = 2.0 * std::sqrt(A) * alpha;
@@ -87,9 +90,13 @@ BiquadCoeffs designBiquad(BiquadType type, double sampleRate, double frequencyHz
 
 double BiquadCoeffs::magnitudeAt(double frequencyHz, double sampleRate) const
 {
-    const double w = 2.0 * pi * frequencyHz / sampleRate;
-    const std::complex<double> z1 = std::polar(1.0, -w);
-    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+    return magnitudeAt(ResponsePoint::at(frequencyHz, sampleRate));
+}
+
+double BiquadCoeffs::magnitudeAt(const ResponsePoint& point) const
+{
+    const std::complex<double>& z1 = point.z1;
+    const std::complex<double>& z2 = point.z2;
     const std::complex<double> n = b0 + b1 * z1 + b2 * z2;
     const std::complex<double> d = 1.0 + a1 * z1 + a2 * z2;
     const std::complex<double> h = n / d;
