@@ -1,0 +1,62 @@
+#pragma once
+
+#include "BandCurve.h"
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+// Long-term tonal balance and stereo spread of programme material. Frames of 8192 samples
+// are split into mid ((L + R) / 2) and side ((L - R) / 2), Hann-windowed, transformed, and
+// their power spectra summed (optionally with a decay for a live display). The read-outs turn
+// the sums into ten octave-band levels relative to the midrange and side-to-mid ratios.
+// The sample rate is not stored: every read-out takes it.
+class SpectrumAnalyser
+{
+public:
+    SpectrumAnalyser();
+
+    // Starts a new measurement: zero powers, no frames.
+    void reset();
+
+    // Adds one frame of fftSize samples from each pointer; the powers already held are first
+    // multiplied by decay (1 keeps everything, 0 keeps only this frame; clamped to 0..1).
+    // Samples that are not finite count as silence.
+    void addFrame(const float* left, const float* right, double decay);
+
+    // Ten band levels in dB relative to the mean of the 125 Hz .. 4 kHz bands, floored at -60.
+    BandCurve getOctaveBands(double sampleRate) const;
+
+    // Side energy over mid energy between loHz and hiHz, in dB (0 for an empty range).
+    double getSideToMidDb(double sampleRate, double loHz, double hiHz) const;
+
+    // Sums the long-term spectrum of a whole song at half-frame hops, skipping frames far
+    // quieter than the song's average (silence, fades, gaps). True when at least one frame
+    // has been accumulated.
+    bool accumulateSong(const float* left, const float* right, std::int64_t count);
+
+    std::int64_t getFrameCount() const noexcept { return frameCount; }
+    const std::vector<double>& getMidPower() const noexcept { return midPower; }
+    const std::vector<double>& getSidePower() const noexcept { return sidePower; }
+
+    // Frame length N: 8192 samples, a resolution of about 5.9 Hz at 48 kHz.
+    static constexpr std::int32_t fftSize = 8192;
+
+private:
+    struct BinRange
+    {
+        std::int32_t first = 1;
+        std::int32_t last = 0;
+        bool empty() const noexcept { return first > last; }
+    };
+
+    BinRange binRange(double sampleRate, double loHz, double hiHz) const;
+    double framePower(const float* left, const float* right) const;
+
+    std::vector<double> window;
+    std::vector<double> midPower;
+    std::vector<double> sidePower;
+    std::vector<std::complex<double>> midSpectrum;
+    std::vector<std::complex<double>> sideSpectrum;
+    std::int64_t frameCount = 0;
+};
