@@ -42,13 +42,6 @@ double wrapPhase(double phase) noexcept
     return phase >= 1.0 ? phase - std::floor(phase) : phase;
 }
 
-void clearDcBlocker(DcBlocker& blocker, double pole) noexcept
-{
-    blocker.x1 = 0.0;
-    blocker.y1 = 0.0;
-    blocker.pole = pole;
-}
-
 // Above this rate the 15734 Hz line whine fits below Nyquist with room to spare.
 constexpr double minimumWhineRate = 34000.0;
 // 10^0.3: about +6 dB of make-up inside the compression depth.
@@ -158,9 +151,8 @@ void SpaceEngine::reset() noexcept
     dropoutGain = dropoutTarget = 1.0;
     dropoutRemaining = 0;
 
-    const double dcPole = std::exp(-twoPi * 8.0 / sampleRate);
     for (DcBlocker& blocker : driveDcBlockers)
-        clearDcBlocker(blocker, dcPole);
+        blocker.prepare(sampleRate);
 
     wetPathIdle = false; // everything is clean already
     wobbleRunning = true;
@@ -177,9 +169,8 @@ void SpaceEngine::restartWetPath() noexcept
     }
     reverb.clear();
     compressor.reset();
-    const double dcPole = std::exp(-twoPi * 8.0 / sampleRate);
     for (DcBlocker& blocker : driveDcBlockers)
-        clearDcBlocker(blocker, dcPole);
+        blocker.prepare(sampleRate);
     levelGain = levelTrim;
     inputPower = outputPower = 1e-6;
     wobbleRunning = false;
