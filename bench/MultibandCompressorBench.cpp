@@ -1,0 +1,34 @@
+#include "BenchSignal.h"
+#include "MultibandCompressor.h"
+
+#include <benchmark/benchmark.h>
+
+// Three bands compressing as the processor sets them up (RMS detectors of 20, 8 and 4 ms).
+static void BM_MultibandCompressor(benchmark::State& state)
+{
+    MultibandSettings s;
+    const double rmsMs[3] = { 20.0, 8.0, 4.0 };
+    for (int b = 0; b < 3; ++b)
+    {
+        s.band[b].thresholdDb = -24.0;
+        s.band[b].ratio = 3.0;
+        s.band[b].rmsMs = rmsMs[b];
+        s.bandGainDb[b] = 1.0;
+    }
+    MultibandCompressor mb;
+    mb.setSettings(s);
+    mb.prepare(48000.0);
+    const std::vector<double> input = benchSignal(4096);
+    for (auto _ : state)
+    {
+        for (double x : input)
+        {
+            double l = x, r = -0.7 * x;
+            mb.process(l, r);
+            benchmark::DoNotOptimize(l);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+}
+BENCHMARK(BM_MultibandCompressor);
