@@ -2,7 +2,11 @@
 # Installs the Debian packages the build needs, and only those that are missing.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev locales)
+packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev locales
+    # Debian's JUCE 7.0.5 and what its modules compile and link against.
+    juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev
+    libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
+    zlib1g-dev libflac-dev libvorbis-dev libogg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

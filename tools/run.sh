@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# Builds and installs what exists so far.
+# Builds the plug-in, installs Vesk.vst3 into ~/.vst3 and starts the Standalone app when a
+# display is available.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VESK_ROOT/tools/deps.sh"
 vesk_configure_and_build
-echo "Built into $VESK_BUILD (benchmarks: $VESK_BUILD/bench/vesk_bench)."
+
+artefacts="$VESK_BUILD/processor/Vesk_artefacts/Release"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Vesk.vst3"
+cp -R "$artefacts/VST3/Vesk.vst3" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Vesk.vst3 (benchmarks: $VESK_BUILD/bench/vesk_bench)."
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec "$artefacts/Standalone/Vesk"
+else
+    echo "No display: the Standalone app is at $artefacts/Standalone/Vesk."
+fi
