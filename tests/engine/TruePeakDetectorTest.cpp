@@ -1,6 +1,6 @@
-#include "Biquad.h"
 #include "TruePeakDetector.h"
 
+#include "TestSignals.h"
 #include "TruePeakReference.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +32,6 @@ double maxOf(const std::vector<double>& v)
     return m;
 }
 
-// Programme-like material at 48 kHz: white noise shaped into body, mids and a bright top,
-// band-limited at 18 kHz as real masters are, with loud bursts so the peaks are rare and sharp.
-std::vector<double> programme(int n, std::uint32_t seed)
-{
-    std::vector<double> out(static_cast<size_t>(n));
-    Biquad top1, top2;
-    top1.c = top2.c = designBiquad(BiquadType::lowPass, 48000.0, 18000.0, 0.7071, 0.0);
-    double a = 0.0, b = 0.0, c = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        const double white = static_cast<double>(seed) / 4294967296.0 - 0.5;
-        a = 0.97 * a + white;         // low, warm body
-        b = 0.5 * b + white;          // mids
-        c = -0.6 * c + white;         // bright top
-        const double burst = (i % 4000) < 200 ? 3.0 : 1.0;
-        out[static_cast<size_t>(i)] = top2.process(top1.process(burst * (0.02 * a + 0.1 * b + 0.12 * c)));
-    }
-    return out;
-}
 } // namespace
 
 TEST(TruePeakDetector, SingleFullScaleSampleReadsExactlyOneTwelveSamplesLate)
@@ -112,7 +90,7 @@ TEST(TruePeakDetector, ProgrammeAgreesWithTheFinerInterpolation)
 {
     for (std::uint32_t seed : { 1u, 77u, 4242u })
     {
-        const auto input = programme(24000, seed);
+        const auto input = testsignals::programme(24000, seed);
         const double detected = maxOf(detectorReadings(input));
         const double finer = reference::truePeak(input);
         EXPECT_NEAR(reference::toDb(detected), reference::toDb(finer), 0.1) << seed;

@@ -1,0 +1,141 @@
+#include "HalfBandOversampler.h"
+#include "Saturator.h"
+#include "TruePeakDetector.h"
+#include "TruePeakLimiter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Costs of the output stage per stereo sample: the limiter and the oversampled Warmth
+// section run through every offline render of Master It, so these dominate its time.
+namespace
+{
+constexpr int blockLength = 48000;
+
+struct StereoBlock
+{
+    std::vector<double> left, right;
+};
+
+// Noise with a low body and loud bursts, peaking near full scale, so that the limiter works.
+StereoBlock loudProgramme(double gain)
+{
+    StereoBlock b;
+    std::uint32_t seed = 0x12345678u;
+    double lowL = 0.0, lowR = 0.0;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double w1 = static_cast<double>(seed) / 4294967296.0 - 0.5;
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const double w2 = static_cast<double>(seed) / 4294967296.0 - 0.5;
+        lowL = 0.98 * lowL + w1;
+        lowR = 0.98 * lowR + w2;
+        const double burst = (i % 4800) < 480 ? 2.5 : 1.0;
+        b.left.push_back(gain * burst * (0.05 * lowL + 0.3 * w1));
+        b.right.push_back(gain * burst * (0.05 * lowR + 0.3 * w2));
+    }
+    return b;
+}
+
+void perStereoSample(benchmark::State& state)
+{
+    state.counters["ns_per_stereo_sample"] = benchmark::Counter(
+        static_cast<double>(blockLength) * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+static void BM_TruePeakDetectorStereo(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(1.0);
+    TruePeakDetector left, right;
+    for (auto _ : state)
+    {
+        double peak = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            peak = std::max(peak, left.process(in.left[static_cast<size_t>(i)]));
+            peak = std::max(peak, right.process(in.right[static_cast<size_t>(i)]));
+        }
+        benchmark::DoNotOptimize(peak);
+    }
+    perStereoSample(state);
+}
+BENCHMARK(BM_TruePeakDetectorStereo);
+
+static void BM_TruePeakLimiter(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(3.0); // about 10 dB over the ceiling
+    TruePeakLimiter limiter;
+    limiter.setSettings(-1.0, 120.0, state.range(0) != 0);
+    limiter.prepare(48000.0);
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            double l = in.left[static_cast<size_t>(i)];
+            double r = in.right[static_cast<size_t>(i)];
+            limiter.process(l, r);
+            sum += l + r;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    perStereoSample(state);
+}
+BENCHMARK(BM_TruePeakLimiter)->ArgName("autoRelease")->Arg(1)->Arg(0);
+
+// The chain's oversampled section with Warmth on: up, shape the four values, down.
+static void BM_OversampledWarmth(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(0.5);
+    HalfBandOversampler upDownLeft, upDownRight;
+    Saturator warmth;
+    warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
+            upDownLeft.upsample(in.left[static_cast<size_t>(i)], l1, l2);
+            upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
+            l1 = warmth.process(l1);
+            l2 = warmth.process(l2);
+            r1 = warmth.process(r1);
+            r2 = warmth.process(r2);
+            sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    perStereoSample(state);
+}
+BENCHMARK(BM_OversampledWarmth)->ArgName("type")->Arg(0)->Arg(1)->Arg(2);
+
+// The oversampler alone (no shaping), to separate filter cost from curve cost.
+static void BM_HalfBandOversamplerStereo(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(0.5);
+    HalfBandOversampler upDownLeft, upDownRight;
+    for (auto _ : state)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
+            upDownLeft.upsample(in.left[static_cast<size_t>(i)], l1, l2);
+            upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
+            sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    perStereoSample(state);
+}
+BENCHMARK(BM_HalfBandOversamplerStereo);
