@@ -11,7 +11,7 @@ static void BM_BiquadStereoBell(benchmark::State& state)
     left.c = right.c = designBiquad(BiquadType::bell, 48000.0, 1000.0, 1.0, 3.0);
     std::vector<double> input(4096);
     for (size_t i = 0; i < input.size(); ++i)
-        input[i] = ((i * 2654435761u) % 1000) / 1000.0 - 0.5;
+        input[i] = static_cast<double>((i * 2654435761u) % 1000) / 1000.0 - 0.5;
     for (auto _ : state)
     {
         for (double x : input)

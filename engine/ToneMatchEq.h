@@ -34,10 +34,12 @@ public:
     {
         if (!active)
             return;
-        for (Biquad& section : left)
-            leftSample = section.process(leftSample);
-        for (Biquad& section : right)
-            rightSample = section.process(rightSample);
+        // Channels interleaved so that their independent chains overlap in the pipeline.
+        for (size_t k = 0; k < left.size(); ++k)
+        {
+            leftSample = left[k].process(leftSample);
+            rightSample = right[k].process(rightSample);
+        }
     }
 
     // Summed response of all ten bands in dB at one frequency, for curves.
