@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class SpectrumAnalyser;
+
+// Offline measurements with which Master It tunes the chain. Each call builds and destroys its
+// own chain, meter and filters. The optional cancel flag is polled inside the whole-song loop;
+// a cancelled call returns what it measured so far, and the caller checks the flag.
+
+// The 90th percentile of the RMS level of the low, mid and high band (split exactly as the
+// multiband compressor splits), in dB on the compressors' RMS detector scale.
+std::array<double, 3> measureBandLevels(const std::vector<float>& left, const std::vector<float>& right,
+                                        double sampleRate, double split1Hz, double split2Hz,
+                                        const double rmsMs[3], const std::atomic<bool>* cancel = nullptr);
+
+// The given percentile of the glue compressor's RMS detector level, with its side-chain
+// high-pass when sidechainHz is above 10 Hz.
+double measureGlueLevel(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+                        double rmsMs, double percentile, double sidechainHz,
+                        const std::atomic<bool>* cancel = nullptr);
+
+// Accumulates a whole song's long-term spectrum into a fresh analyser exactly as
+// SpectrumAnalyser::accumulateSong does (frames at half-frame hops, frames under 1 % of the
+// mean frame power skipped), but polls the cancel flag between frames. Returns true when at
+// least one frame was accumulated; a cancelled call returns what it has so far.
+bool accumulateSongSpectrum(SpectrumAnalyser& analyser, const float* left, const float* right, std::int64_t count,
+                            const std::atomic<bool>* cancel);
+
+// How far Master It may cut or lift one tone band, in dB.
+double getToneCutLimit(int band);
+double getToneBoostLimit(int band);

@@ -1,0 +1,177 @@
+#include "LevelHistogram.h"
+#include "MasterItMeasurements.h"
+#include "MasterItProgress.h"
+#include "ScopedFlushDenormals.h"
+#include "SpectrumAnalyser.h"
+#include "SyntheticSong.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+struct StereoBuffer
+{
+    std::vector<float> left, right;
+};
+
+StereoBuffer sine(double frequencyHz, double amplitude, double seconds, double sampleRate)
+{
+    const auto n = static_cast<size_t>(seconds * sampleRate);
+    StereoBuffer b { std::vector<float>(n), std::vector<float>(n) };
+    for (size_t i = 0; i < n; ++i)
+        b.left[i] = b.right[i] = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
+    return b;
+}
+
+// The RMS detector reads a sine as its peak level.
+double sineLevelDb(double amplitude) { return 20.0 * std::log10(amplitude); }
+
+// Second-order Butterworth high-pass magnitude, from the analogue prototype.
+double butterworthHighPassGain(double f, double corner)
+{
+    const double x = (f / corner) * (f / corner);
+    return x / std::sqrt(1.0 + x * x);
+}
+} // namespace
+
+TEST(LevelHistogram, PercentilesOfSimpleContents)
+{
+    LevelHistogram empty;
+    EXPECT_EQ(empty.percentile(90.0), -40.0);
+
+    LevelHistogram single;
+    single.add(-12.0);
+    for (double p : { 1.0, 50.0, 90.0, 100.0 })
+        EXPECT_EQ(single.percentile(p), -12.0) << p;
+
+    LevelHistogram tooLoud;
+    tooLoud.add(20.0);
+    EXPECT_EQ(tooLoud.percentile(90.0), 11.75);
+
+    LevelHistogram tooQuiet;
+    tooQuiet.add(-300.0);
+    EXPECT_EQ(tooQuiet.percentile(50.0), -120.0);
+}
+
+TEST(LevelHistogram, PercentileWalksTheDistribution)
+{
+    LevelHistogram h;
+    for (int i = 0; i < 100; ++i)
+        h.add(-50.0 + 0.5 * i); // -50 .. -0.5 dB in 0.5 dB steps
+    EXPECT_EQ(h.percentile(10.0), -45.5);  // the 10th entry
+    EXPECT_EQ(h.percentile(90.0), -5.5);   // the 90th entry
+    EXPECT_EQ(h.percentile(100.0), -0.5);
+}
+
+TEST(MasterItMeasurements, ToneLimitsPerBand)
+{
+    const double cuts[10] = { -10, -8, -8, -8, -8, -8, -8, -8, -8, -10 };
+    const double boosts[10] = { 4, 5, 5, 5, 5, 5, 5, 3.5, 2.5, 2.5 };
+    for (int band = 0; band < 10; ++band)
+    {
+        EXPECT_EQ(getToneCutLimit(band), cuts[band]) << band;
+        EXPECT_EQ(getToneBoostLimit(band), boosts[band]) << band;
+    }
+    EXPECT_EQ(getToneBoostLimit(-1), 5.0);
+}
+
+TEST(MasterItMeasurements, GlueLevelReadsASineAtItsPeak)
+{
+    const double fs = 48000.0;
+    const auto tone = sine(1000.0, 0.25, 3.0, fs);
+    for (double sidechainHz : { 0.0, 10.0, 90.0 })
+    {
+        const double level = measureGlueLevel(tone.left, tone.right, fs, 8.0, 90.0, sidechainHz);
+        // Bin edges are 0.25 dB apart; the bin holding the level reports its lower edge.
+        EXPECT_LE(level, sineLevelDb(0.25) + 0.05) << sidechainHz;
+        EXPECT_GT(level, sineLevelDb(0.25) - 0.35) << sidechainHz;
+    }
+}
+
+TEST(MasterItMeasurements, GlueSidechainRemovesBassBeforeTheDetector)
+{
+    const double fs = 44100.0;
+    const auto bass = sine(40.0, 0.5, 4.0, fs);
+    const double plain = measureGlueLevel(bass.left, bass.right, fs, 8.0, 50.0, 10.0);
+    const double filtered = measureGlueLevel(bass.left, bass.right, fs, 8.0, 50.0, 90.0);
+    // The 8 ms detector ripples on a 40 Hz tone, so the median sits within about a dB.
+    EXPECT_NEAR(plain, sineLevelDb(0.5), 1.0);
+    EXPECT_NEAR(filtered, sineLevelDb(0.5 * butterworthHighPassGain(40.0, 90.0)), 1.0);
+}
+
+TEST(MasterItMeasurements, SilenceAndNearSilenceReportTheNeutralLevel)
+{
+    const double fs = 44100.0;
+    const auto quiet = sine(1000.0, 0.00005, 2.0, fs); // about -86 dB
+    const double rms[3] = { 20.0, 8.0, 4.0 };
+    EXPECT_EQ(measureGlueLevel(quiet.left, quiet.right, fs, 8.0, 90.0, 90.0), -40.0);
+    const auto bands = measureBandLevels(quiet.left, quiet.right, fs, 150.0, 3000.0, rms);
+    for (double level : bands)
+        EXPECT_EQ(level, -40.0);
+
+    const std::vector<float> silence(88200, 0.0f);
+    EXPECT_EQ(measureGlueLevel(silence, silence, fs, 8.0, 90.0, 0.0), -40.0);
+}
+
+TEST(MasterItMeasurements, BandLevelsFindEachToneInItsBand)
+{
+    struct Case
+    {
+        double frequencyHz;
+        int band;
+    };
+    const Case cases[] = { { 60.0, 0 }, { 1000.0, 1 }, { 9000.0, 2 } };
+    const double fs = 44100.0;
+    const double rms[3] = { 20.0, 8.0, 4.0 };
+    for (const auto& c : cases)
+    {
+        const auto tone = sine(c.frequencyHz, 0.3, 3.0, fs);
+        const auto levels = measureBandLevels(tone.left, tone.right, fs, 150.0, 3000.0, rms);
+        for (int k = 0; k < 3; ++k)
+        {
+            if (k == c.band)
+                EXPECT_NEAR(levels[static_cast<size_t>(k)], sineLevelDb(0.3), 0.5) << c.frequencyHz;
+            else
+                EXPECT_LT(levels[static_cast<size_t>(k)], sineLevelDb(0.3) - 20.0) << c.frequencyHz << " band " << k;
+        }
+    }
+}
+
+TEST(MasterItMeasurements, CancellableSpectrumMatchesTheAnalysersOwnPass)
+{
+    const double fs = 44100.0;
+    auto song = makeProgrammeSong(5.0, fs);
+    // A silent stretch in the middle must be skipped the same way.
+    for (size_t i = 60000; i < 120000; ++i)
+        song.left[i] = song.right[i] = 0.0f;
+    const auto count = static_cast<std::int64_t>(song.left.size());
+
+    SpectrumAnalyser own, cancellable;
+    ASSERT_TRUE(own.accumulateSong(song.left.data(), song.right.data(), count));
+    ASSERT_TRUE(accumulateSongSpectrum(cancellable, song.left.data(), song.right.data(), count, nullptr));
+    EXPECT_EQ(own.getOctaveBands(fs), cancellable.getOctaveBands(fs));
+
+    SpectrumAnalyser tooShort;
+    EXPECT_FALSE(accumulateSongSpectrum(tooShort, song.left.data(), song.right.data(), 8191, nullptr));
+}
+
+TEST(ScopedFlushDenormals, FlushesOnlyInsideItsScope)
+{
+    if (!ScopedFlushDenormals::isSupported())
+        GTEST_SKIP() << "no denormal control on this architecture";
+    volatile double tiny = 1e-310; // a denormal
+    volatile double factor = 0.5;
+    {
+        const ScopedFlushDenormals flush;
+        const double inside = tiny * factor;
+        EXPECT_EQ(inside, 0.0);
+    }
+    const double outside = tiny * factor;
+    EXPECT_GT(outside, 0.0);
+}
