@@ -1,3 +1,4 @@
+#include "Dither.h"
 #include "HalfBandOversampler.h"
 #include "Saturator.h"
 #include "TruePeakDetector.h"
@@ -5,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -45,10 +47,19 @@ StereoBlock loudProgramme(double gain)
     return b;
 }
 
-void perStereoSample(benchmark::State& state)
+// Runs one pass over the block per benchmark iteration and reports the cost of one stereo
+// sample in nanoseconds (the time column is per block).
+template <typename Pass>
+void runPerStereoSample(benchmark::State& state, Pass&& pass)
 {
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter(
-        static_cast<double>(blockLength) * 1e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(pass());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ns_per_stereo_sample"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * blockLength);
 }
 } // namespace
 
@@ -56,17 +67,15 @@ static void BM_TruePeakDetectorStereo(benchmark::State& state)
 {
     const StereoBlock in = loudProgramme(1.0);
     TruePeakDetector left, right;
-    for (auto _ : state)
-    {
+    runPerStereoSample(state, [&] {
         double peak = 0.0;
         for (int i = 0; i < blockLength; ++i)
         {
             peak = std::max(peak, left.process(in.left[static_cast<size_t>(i)]));
             peak = std::max(peak, right.process(in.right[static_cast<size_t>(i)]));
         }
-        benchmark::DoNotOptimize(peak);
-    }
-    perStereoSample(state);
+        return peak;
+    });
 }
 BENCHMARK(BM_TruePeakDetectorStereo);
 
@@ -76,8 +85,7 @@ static void BM_TruePeakLimiter(benchmark::State& state)
     TruePeakLimiter limiter;
     limiter.setSettings(-1.0, 120.0, state.range(0) != 0);
     limiter.prepare(48000.0);
-    for (auto _ : state)
-    {
+    runPerStereoSample(state, [&] {
         double sum = 0.0;
         for (int i = 0; i < blockLength; ++i)
         {
@@ -86,9 +94,8 @@ static void BM_TruePeakLimiter(benchmark::State& state)
             limiter.process(l, r);
             sum += l + r;
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    perStereoSample(state);
+        return sum;
+    });
 }
 BENCHMARK(BM_TruePeakLimiter)->ArgName("autoRelease")->Arg(1)->Arg(0);
 
@@ -99,8 +106,7 @@ static void BM_OversampledWarmth(benchmark::State& state)
     HalfBandOversampler upDownLeft, upDownRight;
     Saturator warmth;
     warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
-    for (auto _ : state)
-    {
+    runPerStereoSample(state, [&] {
         double sum = 0.0;
         for (int i = 0; i < blockLength; ++i)
         {
@@ -113,9 +119,8 @@ static void BM_OversampledWarmth(benchmark::State& state)
             r2 = warmth.process(r2);
             sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    perStereoSample(state);
+        return sum;
+    });
 }
 BENCHMARK(BM_OversampledWarmth)->ArgName("type")->Arg(0)->Arg(1)->Arg(2);
 
@@ -124,8 +129,7 @@ static void BM_HalfBandOversamplerStereo(benchmark::State& state)
 {
     const StereoBlock in = loudProgramme(0.5);
     HalfBandOversampler upDownLeft, upDownRight;
-    for (auto _ : state)
-    {
+    runPerStereoSample(state, [&] {
         double sum = 0.0;
         for (int i = 0; i < blockLength; ++i)
         {
@@ -134,8 +138,22 @@ static void BM_HalfBandOversamplerStereo(benchmark::State& state)
             upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
             sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
         }
-        benchmark::DoNotOptimize(sum);
-    }
-    perStereoSample(state);
+        return sum;
+    });
 }
 BENCHMARK(BM_HalfBandOversamplerStereo);
+
+// 16-bit dither at the end of the chain: left, then right, from one generator.
+static void BM_Dither16(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(0.25);
+    Dither dither;
+    dither.setSettings(16);
+    runPerStereoSample(state, [&] {
+        double sum = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+            sum += dither.process(in.left[static_cast<size_t>(i)]) + dither.process(in.right[static_cast<size_t>(i)]);
+        return sum;
+    });
+}
+BENCHMARK(BM_Dither16);
