@@ -235,3 +235,16 @@ TEST(MasteringEq, PrepareRedesignsForTheRateAndResetClears)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_TRUE(eq.left[i].z1 == 0.0 && eq.left[i].z2 == 0.0 && eq.right[i].z1 == 0.0 && eq.right[i].z2 == 0.0);
 }
+
+TEST(MasteringEq, UnchangedSettingsDesignNothing)
+{
+    MasteringEqSettings s = allSevenStages();
+    MasteringEq eq = prepared(s);
+    // A marker in a section survives only if the repeated settings design nothing.
+    eq.left[4].c.b0 = 42.0;
+    eq.setSettings(s);
+    EXPECT_EQ(eq.left[4].c.b0, 42.0);
+    s.highShelfHz = 9000.0;
+    eq.setSettings(s);
+    EXPECT_NE(eq.left[4].c.b0, 42.0);
+}

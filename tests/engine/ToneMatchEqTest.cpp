@@ -285,3 +285,14 @@ TEST(ToneMatchEq, AcceptsThePlainArrayOfTheChainSettings)
     for (size_t k = 0; k < 10; ++k)
         EXPECT_TRUE(sameCoeffs(a.bandCoeffs[k], b.bandCoeffs[k]));
 }
+
+TEST(ToneMatchEq, SameRequestTwiceDesignsOnce)
+{
+    ToneMatchEq eq = prepared(48000.0, single(6, 3.0));
+    // A marker in the stored design survives only if the repeated request designs nothing.
+    eq.bandCoeffs[6].b0 = 42.0;
+    eq.setGains(single(6, 3.0));
+    EXPECT_EQ(eq.bandCoeffs[6].b0, 42.0);
+    eq.setGains(single(6, 3.5));
+    EXPECT_NE(eq.bandCoeffs[6].b0, 42.0);
+}
