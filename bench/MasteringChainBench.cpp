@@ -1,0 +1,111 @@
+#include "MasteringChain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+constexpr double benchRate = 48000.0;
+constexpr std::size_t blockSize = 512;
+
+// Every stage on: tone and EQ gains, bass mono and width, multiband, glue, Warmth, clipper,
+// limiter, a Space place and dither.
+ChainSettings everyStageOn()
+{
+    ChainSettings s;
+    s.inputTrimDb = 2.0;
+    for (int band = 0; band < 10; ++band)
+        s.toneGainDb[band] = (band % 2 == 0 ? 1.5 : -1.0);
+    s.eq.lowCutHz = 30.0;
+    s.eq.lowCut24 = true;
+    s.eq.lowShelfDb = 1.5;
+    s.eq.bellDb[0] = -2.0;
+    s.eq.bellDb[1] = 1.0;
+    s.eq.bellDb[2] = 2.0;
+    s.eq.highShelfDb = 1.0;
+    s.bassMonoHz = 120.0;
+    s.width = 1.2;
+    s.multibandOn = true;
+    for (int b = 0; b < 3; ++b)
+    {
+        s.multiband.band[b].thresholdDb = -24.0;
+        s.multiband.band[b].ratio = 3.0;
+        s.multiband.band[b].rmsMs = b == 0 ? 20.0 : (b == 1 ? 8.0 : 4.0);
+    }
+    s.glueOn = true;
+    s.glue.thresholdDb = -18.0;
+    s.glue.rmsMs = 8.0;
+    s.glue.sidechainHz = 90.0;
+    s.glue.autoRelease = true;
+    s.warmthOn = true;
+    s.warmthType = static_cast<std::int32_t>(WarmthType::tube);
+    s.driveDb = 6.0;
+    s.warmthMix = 0.8;
+    s.pushDb = 4.0;
+    s.clipperAmount = 0.4;
+    s.limiterOn = true;
+    s.spaceMode = 3; // "Car Stereo": five stages, mono, drive and a room
+    s.ditherBits = 16;
+    return s;
+}
+
+std::vector<double> programme(std::size_t n, double seed)
+{
+    std::vector<double> x(n);
+    std::uint32_t state = 0x12345678u ^ static_cast<std::uint32_t>(seed * 1000.0);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double t = static_cast<double>(i) / benchRate;
+        x[i] = 0.4 * std::sin(2.0 * 3.141592653589793 * 110.0 * t + seed)
+             + 0.2 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
+    }
+    return x;
+}
+
+// Reports nanoseconds per stereo sample and the share of one core that real-time processing
+// at 48 kHz takes.
+void runChain(benchmark::State& state, const ChainSettings& settings)
+{
+    MasteringChain chain;
+    chain.setSettings(settings, true);
+    chain.prepare(benchRate);
+    const std::vector<double> inLeft = programme(blockSize * 64, 0.0);
+    const std::vector<double> inRight = programme(blockSize * 64, 1.0);
+    std::size_t offset = 0;
+    std::vector<double> left(blockSize), right(blockSize);
+    for (auto _ : state)
+    {
+        chain.setSettings(settings);
+        for (std::size_t n = 0; n < blockSize; ++n)
+        {
+            left[n] = inLeft[offset + n];
+            right[n] = inRight[offset + n];
+            chain.processSample(left[n], right[n]);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+        offset = (offset + blockSize) % inLeft.size();
+    }
+    const auto samples = static_cast<double>(blockSize);
+    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+static void BM_MasteringChainDefault(benchmark::State& state)
+{
+    runChain(state, ChainSettings {});
+}
+BENCHMARK(BM_MasteringChainDefault);
+
+static void BM_MasteringChainEveryStageOn(benchmark::State& state)
+{
+    runChain(state, everyStageOn());
+}
+BENCHMARK(BM_MasteringChainEveryStageOn);

@@ -1,0 +1,300 @@
+#include "MasteringChain.h"
+
+#include "SampleRateCheck.h"
+#include "WarmthType.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+double dbToGain(double db) noexcept
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+// 0..1; anything that is not a number counts as 0 (off).
+double limitUnit(double x) noexcept
+{
+    if (!(x > 0.0))
+        return 0.0;
+    return x > 1.0 ? 1.0 : x;
+}
+
+// Host audio may carry NaN or infinities; one such sample would poison every filter and
+// detector state until the next prepare, so it is taken as silence.
+double finiteOrSilence(double x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0;
+}
+
+int powerOfTwoAtLeast(int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// Samples fed through the oversampled section to rebuild its state when it comes back into
+// use: the up filter spans 64 inputs and the down filter 127 oversampled values (64 inputs),
+// so 192 inputs reproduce the state of a section that never stopped.
+constexpr int sectionPrimingSamples = 192;
+} // namespace
+
+MasteringChain::MasteringChain()
+{
+    prepare(48000.0);
+}
+
+bool MasteringChain::prepare(double newSampleRate)
+{
+    if (!isUsableSampleRate(newSampleRate))
+        return false;
+
+    sampleRate = newSampleRate;
+    toneMatchEq.prepare(sampleRate);
+    masteringEq.prepare(sampleRate);
+    stereoStage.prepare(sampleRate);
+    multibandCompressor.prepare(sampleRate);
+    glueCompressor.sampleRate = sampleRate;
+    glueCompressor.reset();
+    glueCompressor.setSettings(settings.glue);
+    for (HalfBandOversampler& o : oversamplers)
+        o.reset();
+    limiter.prepare(sampleRate);
+    space.prepare(sampleRate);
+    for (DcBlocker& blocker : tubeDcBlockers)
+        blocker.prepare(sampleRate);
+
+    // Room for the limiter's delay, its look-ahead window and the detectors' history, so the
+    // limiter can be primed from it.
+    const int limiterHistory = powerOfTwoAtLeast(limiter.delaySamples() + limiter.lookAheadSamples() + 64);
+    for (std::vector<double>& ring : limiterBypassDelay)
+        ring.assign(static_cast<std::size_t>(limiterHistory), 0.0);
+    limiterBypassMask = limiterHistory - 1;
+
+    trimCoeff = std::exp(-1.0 / (0.02 * sampleRate));
+    pushCoeff = std::exp(-1.0 / (0.03 * sampleRate));
+
+    setSettings(settings, true);
+
+    toneMatchEq.reset();
+    masteringEq.reset();
+    stereoStage.reset();
+    multibandCompressor.reset();
+    glueCompressor.reset();
+    for (HalfBandOversampler& o : oversamplers)
+        o.reset();
+    limiter.reset();
+    space.reset();
+    for (DcBlocker& blocker : tubeDcBlockers)
+        blocker.reset();
+    clearDelays();
+
+    trimGain = trimTarget = dbToGain(settings.inputTrimDb);
+    pushGain = pushTarget = dbToGain(settings.pushDb);
+    return true;
+}
+
+void MasteringChain::clearDelays() noexcept
+{
+    for (auto& ring : oversamplerBypassDelay)
+        ring.fill(0.0);
+    oversamplerBypassIndex = 0;
+    for (std::vector<double>& ring : limiterBypassDelay)
+        std::fill(ring.begin(), ring.end(), 0.0);
+    limiterBypassIndex = 0;
+    // Cleared state is what a running stage would hold after silence: nothing to prime.
+    sectionWasRunning = true;
+    limiterWasRunning = true;
+    tubeBlockersRunning = true;
+}
+
+void MasteringChain::setSettings(const ChainSettings& s, bool snap)
+{
+    // Compressors that come back into the path start from rest, not from the gain reduction
+    // they held when they were switched off.
+    if (s.multibandOn && !settings.multibandOn)
+        multibandCompressor.reset();
+    if (s.glueOn && !settings.glueOn)
+        glueCompressor.reset();
+
+    settings = s;
+
+    double toneGains[ToneMatchEq::numBands];
+    for (int band = 0; band < ToneMatchEq::numBands; ++band)
+        toneGains[band] = s.toneGainDb[band] * s.toneAmount;
+    toneMatchEq.setGains(toneGains);
+
+    masteringEq.setSettings(s.eq);
+    stereoStage.setSettings(s.bassMonoHz, s.width);
+    multibandCompressor.setSettings(s.multiband);
+    glueCompressor.setSettings(s.glue);
+    warmth.setSettings(s.warmthType, s.driveDb, s.warmthMix);
+
+    clipperAmount = limitUnit(s.clipperAmount);
+    // At amount 1 the clipper works at the ceiling, near 0 up to 6 dB above it.
+    clipperLevel = dbToGain((1.0 - clipperAmount) * 6.0 + s.ceilingDbtp);
+
+    limiter.setSettings(s.ceilingDbtp, s.limiterReleaseMs, s.limiterAutoRelease);
+    space.setSettings(s.spaceMode, s.spaceAmount, s.spaceMix);
+    dither.setSettings(s.ditherBits);
+
+    trimTarget = dbToGain(s.inputTrimDb);
+    pushTarget = dbToGain(s.pushDb);
+    if (snap)
+    {
+        trimGain = trimTarget;
+        pushGain = pushTarget;
+    }
+}
+
+void MasteringChain::processSample(double& left, double& right, bool tonePassOnly) noexcept
+{
+    left = finiteOrSilence(left);
+    right = finiteOrSilence(right);
+
+    trimGain = trimTarget + (trimGain - trimTarget) * trimCoeff;
+    left *= trimGain;
+    right *= trimGain;
+
+    toneMatchEq.process(left, right);
+    masteringEq.process(left, right);
+    stereoStage.process(left, right);
+    if (tonePassOnly)
+        return; // this half adds no delay
+
+    if (settings.multibandOn)
+        multibandCompressor.process(left, right);
+    if (settings.glueOn)
+        glueCompressor.process(left, right);
+
+    runOutputStage(left, right);
+}
+
+void MasteringChain::processOutputStage(double& left, double& right) noexcept
+{
+    left = finiteOrSilence(left);
+    right = finiteOrSilence(right);
+    runOutputStage(left, right);
+}
+
+double MasteringChain::softClip(double x) const noexcept
+{
+    const double knee = clipperKnee * clipperLevel;
+    const double magnitude = std::fabs(x);
+    if (magnitude <= knee)
+        return x;
+    const double width = (1.0 - clipperKnee) * clipperLevel;
+    const double shaped = knee + width * std::tanh((magnitude - knee) / width);
+    return x < 0.0 ? -shaped : shaped;
+}
+
+double MasteringChain::runOversampledSection(int channel, double x) noexcept
+{
+    HalfBandOversampler& oversampler = oversamplers[static_cast<std::size_t>(channel)];
+    double first = 0.0, second = 0.0;
+    oversampler.upsample(x, first, second);
+    if (settings.warmthOn)
+    {
+        first = warmth.process(first);
+        second = warmth.process(second);
+    }
+    first *= pushGain;
+    second *= pushGain;
+    if (clipperAmount > 0.0)
+    {
+        first = softClip(first);
+        second = softClip(second);
+    }
+    double y = oversampler.downsample(first, second);
+    if (settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube))
+        y = tubeDcBlockers[static_cast<std::size_t>(channel)].process(y);
+    return y;
+}
+
+// Rebuilds the section's state from its recent input (the sample just written excluded), as
+// if it had been running all along; cheaper than running it idle every sample.
+void MasteringChain::primeOversampledSection() noexcept
+{
+    for (HalfBandOversampler& o : oversamplers)
+        o.reset();
+    for (DcBlocker& blocker : tubeDcBlockers)
+        blocker.reset();
+    for (int back = sectionPrimingSamples; back >= 1; --back)
+    {
+        const auto at = static_cast<std::size_t>((oversamplerBypassIndex - back) & (sectionHistorySize - 1));
+        for (int channel = 0; channel < 2; ++channel)
+            runOversampledSection(channel, oversamplerBypassDelay[static_cast<std::size_t>(channel)][at]);
+    }
+}
+
+void MasteringChain::primeLimiter() noexcept
+{
+    limiter.reset();
+    const int span = limiter.delaySamples() + limiter.lookAheadSamples() + 32;
+    for (int back = span; back >= 1; --back)
+    {
+        const auto at = static_cast<std::size_t>((limiterBypassIndex - back) & limiterBypassMask);
+        double l = limiterBypassDelay[0][at];
+        double r = limiterBypassDelay[1][at];
+        limiter.process(l, r);
+    }
+}
+
+void MasteringChain::runOutputStage(double& left, double& right) noexcept
+{
+    pushGain = pushTarget + (pushGain - pushTarget) * pushCoeff;
+
+    // Oversampled Warmth and clipper, or a plain delay of the same length.
+    const auto sectionAt = static_cast<std::size_t>(oversamplerBypassIndex);
+    oversamplerBypassDelay[0][sectionAt] = left;
+    oversamplerBypassDelay[1][sectionAt] = right;
+    const bool sectionRunning = settings.warmthOn || clipperAmount > 0.0;
+    if (sectionRunning)
+    {
+        if (!sectionWasRunning)
+            primeOversampledSection();
+        const bool tube = settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube);
+        if (tube && !tubeBlockersRunning)
+            for (DcBlocker& blocker : tubeDcBlockers)
+                blocker.reset(); // its last state belongs to an earlier moment
+        tubeBlockersRunning = tube;
+        left = runOversampledSection(0, left);
+        right = runOversampledSection(1, right);
+    }
+    else
+    {
+        const auto delayedAt = static_cast<std::size_t>((oversamplerBypassIndex - oversamplingLatencySamples) & (sectionHistorySize - 1));
+        left = oversamplerBypassDelay[0][delayedAt] * pushGain;
+        right = oversamplerBypassDelay[1][delayedAt] * pushGain;
+        tubeBlockersRunning = false;
+    }
+    sectionWasRunning = sectionRunning;
+    oversamplerBypassIndex = (oversamplerBypassIndex + 1) & (sectionHistorySize - 1);
+
+    // Limiter, or a plain delay of the same length so the latency never changes.
+    const auto limiterAt = static_cast<std::size_t>(limiterBypassIndex);
+    limiterBypassDelay[0][limiterAt] = left;
+    limiterBypassDelay[1][limiterAt] = right;
+    if (settings.limiterOn)
+    {
+        if (!limiterWasRunning)
+            primeLimiter();
+        limiter.process(left, right);
+    }
+    else
+    {
+        const auto delayedAt = static_cast<std::size_t>((limiterBypassIndex - limiter.delaySamples()) & limiterBypassMask);
+        left = limiterBypassDelay[0][delayedAt];
+        right = limiterBypassDelay[1][delayedAt];
+    }
+    limiterWasRunning = settings.limiterOn;
+    limiterBypassIndex = (limiterBypassIndex + 1) & limiterBypassMask;
+
+    space.process(left, right);
+
+    left = dither.process(left);
+    right = dither.process(right);
+}
