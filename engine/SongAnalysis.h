@@ -23,3 +23,10 @@ struct SongAnalysis
     std::int32_t clipSpots = 0;     // runs of three or more samples at or above 0.9995
     double dcOffset = 0.0;          // mean of both channels, linear
 };
+
+// Measures a whole song in one offline pass: loudness, peaks, dynamics, octave balance,
+// stereo spread, correlation, clip spots and DC. Both channels hold count samples (a mono
+// source passes the same data twice). Under one second of audio, or an unusable sample
+// rate or pointer, gives a default record (valid false). Samples that are not finite count
+// as silence. Pure: any thread may call it.
+SongAnalysis analyseSong(const float* left, const float* right, std::int64_t count, double sampleRate);
