@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -21,7 +22,8 @@ std::string printfC(const char* format, double value)
 }
 
 // Switches the numeric locale to one with a decimal comma for the test's lifetime: an
-// installed one if there is one, else one compiled into a temporary folder.
+// installed one if there is one, else a minimal one compiled into a private temporary folder
+// (only its numeric part matters here).
 class CommaLocale
 {
 public:
@@ -30,16 +32,7 @@ public:
         for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR" })
             if (tryLocale(name))
                 return;
-
-        folder = std::filesystem::temp_directory_path() / "vesk-comma-locale";
-        std::filesystem::create_directories(folder);
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == 0)
-        {
-            setenv("LOCPATH", folder.c_str(), 1);
-            tryLocale("de_DE.UTF-8");
-            unsetenv("LOCPATH");
-        }
+        compilePrivateLocale();
     }
 
     ~CommaLocale()
@@ -55,6 +48,26 @@ public:
     bool active() const { return isActive; }
 
 private:
+    void compilePrivateLocale()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-locale-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return;
+        folder = pattern;
+        {
+            std::ofstream source(folder / "comma.src");
+            source << "LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+                      "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping -1\nEND LC_NUMERIC\n";
+        }
+        // The missing categories only draw warnings (and a non-zero status); -c still writes.
+        const std::string command = "localedef -c -i '" + (folder / "comma.src").string() + "' -f UTF-8 '"
+                                    + (folder / "xx_XX.UTF-8").string() + "' >/dev/null 2>&1";
+        [[maybe_unused]] const int status = std::system(command.c_str());
+        setenv("LOCPATH", folder.c_str(), 1);
+        tryLocale("xx_XX.UTF-8");
+        unsetenv("LOCPATH");
+    }
+
     bool tryLocale(const char* name)
     {
         if (std::setlocale(LC_NUMERIC, name) == nullptr)
