@@ -68,8 +68,9 @@ std::vector<double> programme(std::size_t n, double seed)
     return x;
 }
 
-// Reports nanoseconds per stereo sample and the share of one core that real-time processing
-// at 48 kHz takes.
+// Reports the time per stereo sample ("per_sample", shown in seconds with a unit prefix) and
+// the share of one core that real-time processing at 48 kHz takes ("realtime_fraction": a
+// plain ratio, printed with an "s" because the library shows inverted rates as times).
 void runChain(benchmark::State& state, const ChainSettings& settings)
 {
     MasteringChain chain;
@@ -93,7 +94,7 @@ void runChain(benchmark::State& state, const ChainSettings& settings)
         offset = (offset + blockSize) % inLeft.size();
     }
     const auto samples = static_cast<double>(blockSize);
-    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace

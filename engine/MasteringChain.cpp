@@ -28,6 +28,71 @@ double finiteOrSilence(double x) noexcept
     return std::isfinite(x) ? x : 0.0;
 }
 
+// A setting that is not a finite number (a corrupt saved state, a failed calculation) keeps
+// the value in force instead of turning every following sample into NaN.
+void keepFinite(double& value, double previous) noexcept
+{
+    if (!std::isfinite(value))
+        value = previous;
+}
+
+template <std::size_t N>
+void keepFinite(double (&values)[N], const double (&previous)[N]) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+        keepFinite(values[i], previous[i]);
+}
+
+void keepFinite(CompressorSettings& c, const CompressorSettings& p) noexcept
+{
+    keepFinite(c.thresholdDb, p.thresholdDb);
+    keepFinite(c.ratio, p.ratio);
+    keepFinite(c.kneeDb, p.kneeDb);
+    keepFinite(c.attackMs, p.attackMs);
+    keepFinite(c.releaseMs, p.releaseMs);
+    keepFinite(c.makeupDb, p.makeupDb);
+    keepFinite(c.mix, p.mix);
+    keepFinite(c.rmsMs, p.rmsMs);
+    keepFinite(c.sidechainHz, p.sidechainHz);
+}
+
+ChainSettings finiteSettings(ChainSettings s, const ChainSettings& p) noexcept
+{
+    keepFinite(s.inputTrimDb, p.inputTrimDb);
+    keepFinite(s.toneGainDb, p.toneGainDb);
+    keepFinite(s.toneAmount, p.toneAmount);
+
+    keepFinite(s.eq.lowCutHz, p.eq.lowCutHz);
+    keepFinite(s.eq.lowShelfHz, p.eq.lowShelfHz);
+    keepFinite(s.eq.lowShelfDb, p.eq.lowShelfDb);
+    keepFinite(s.eq.bellHz, p.eq.bellHz);
+    keepFinite(s.eq.bellDb, p.eq.bellDb);
+    keepFinite(s.eq.bellQ, p.eq.bellQ);
+    keepFinite(s.eq.highShelfHz, p.eq.highShelfHz);
+    keepFinite(s.eq.highShelfDb, p.eq.highShelfDb);
+
+    keepFinite(s.bassMonoHz, p.bassMonoHz);
+    keepFinite(s.width, p.width);
+
+    keepFinite(s.multiband.split1Hz, p.multiband.split1Hz);
+    keepFinite(s.multiband.split2Hz, p.multiband.split2Hz);
+    for (std::size_t b = 0; b < 3; ++b)
+        keepFinite(s.multiband.band[b], p.multiband.band[b]);
+    keepFinite(s.multiband.bandGainDb, p.multiband.bandGainDb);
+    keepFinite(s.multiband.mix, p.multiband.mix);
+    keepFinite(s.glue, p.glue);
+
+    keepFinite(s.driveDb, p.driveDb);
+    keepFinite(s.warmthMix, p.warmthMix);
+    keepFinite(s.pushDb, p.pushDb);
+    keepFinite(s.clipperAmount, p.clipperAmount);
+    keepFinite(s.ceilingDbtp, p.ceilingDbtp);
+    keepFinite(s.limiterReleaseMs, p.limiterReleaseMs);
+    keepFinite(s.spaceAmount, p.spaceAmount);
+    keepFinite(s.spaceMix, p.spaceMix);
+    return s;
+}
+
 int powerOfTwoAtLeast(int n) noexcept
 {
     int p = 1;
@@ -111,8 +176,10 @@ void MasteringChain::clearDelays() noexcept
     tubeBlockersRunning = true;
 }
 
-void MasteringChain::setSettings(const ChainSettings& s, bool snap)
+void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
 {
+    const ChainSettings s = finiteSettings(incoming, settings);
+
     // Compressors that come back into the path start from rest, not from the gain reduction
     // they held when they were switched off.
     if (s.multibandOn && !settings.multibandOn)

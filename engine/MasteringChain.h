@@ -41,7 +41,8 @@ public:
 
     // Hands the settings to the modules; cheap when nothing changed, so it runs every block on
     // the audio thread without allocating. With snap the trim and push gains jump to their
-    // targets instead of gliding (20 ms and 30 ms).
+    // targets instead of gliding (20 ms and 30 ms). A setting that is not a finite number keeps
+    // the value in force.
     void setSettings(const ChainSettings& newSettings, bool snap = false);
 
     // One stereo sample in place. With tonePassOnly it stops after the stereo stage (no

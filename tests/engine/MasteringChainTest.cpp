@@ -213,6 +213,52 @@ TEST(MasteringChain, NonFiniteInputIsTakenAsSilence)
     }
 }
 
+// Settings from a corrupt state or a failed calculation must not turn the output into NaN:
+// a setting that is not a finite number keeps the value in force.
+TEST(MasteringChain, NonFiniteSettingsChangeNothing)
+{
+    ChainSettings good;
+    good.inputTrimDb = -3.0;
+    good.toneGainDb[4] = 2.0;
+    good.eq.bellDb[0] = 3.0;
+    good.glueOn = true;
+    good.multibandOn = true;
+    good.clipperAmount = 0.5;
+    good.spaceMode = 14;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    ChainSettings bad = good;
+    bad.inputTrimDb = nan;
+    bad.toneGainDb[4] = inf;
+    bad.toneAmount = nan;
+    bad.eq.bellDb[0] = -inf;
+    bad.eq.bellHz[1] = nan;
+    bad.width = nan;
+    bad.multiband.split1Hz = nan;
+    bad.multiband.band[1].ratio = inf;
+    bad.glue.thresholdDb = nan;
+    bad.driveDb = inf;
+    bad.pushDb = nan;
+    bad.clipperAmount = nan;
+    bad.ceilingDbtp = nan;
+    bad.limiterReleaseMs = inf;
+    bad.spaceAmount = nan;
+    bad.spaceMix = inf;
+
+    MasteringChain a, b;
+    prepareChain(a, good, 48000.0);
+    prepareChain(b, good, 48000.0);
+    a.setSettings(bad);
+    b.setSettings(good);
+    const Stereo in = noise(0.8, 9600);
+    const Stereo outA = run(a, in);
+    const Stereo outB = run(b, in);
+    EXPECT_EQ(outA.left, outB.left);
+    EXPECT_EQ(outA.right, outB.right);
+    EXPECT_EQ(a.settings.ceilingDbtp, -1.0);
+}
+
 // The tone pass returns trim, equalisers and stereo stage without delay and leaves the
 // dynamics and output stage alone.
 TEST(MasteringChain, TonePassOnly)
