@@ -121,6 +121,46 @@ TEST(LoudnessMeter, AbsoluteGateAtMinusSeventy)
     EXPECT_EQ(below.getIntegratedLoudness(), -200.0);
 }
 
+// The absolute gate is strict: a momentary value of exactly -70 LUFS is shown but not
+// counted. An unprepared meter weighs nothing (identity filters, 4800-sample blocks), so a
+// lone left sample a per block gives block powers of a * a / 4800; the a whose four-block
+// mean lands exactly on -70 is found by stepping one representable value at a time.
+TEST(LoudnessMeter, BlockOfExactlyMinusSeventyIsNotCounted)
+{
+    const auto momentaryOf = [](double a) {
+        const double block = a * a / 4800;
+        return LoudnessMeter::loudnessOfPower((((block + block) + block) + block) / 4);
+    };
+    const auto pushBlocks = [](LoudnessMeter& meter, double a) {
+        for (int n = 0; n < 4 * 4800; ++n)
+            meter.push(n % 4800 == 0 ? a : 0.0, 0.0, false);
+    };
+
+    double a = std::sqrt(4800.0 * std::pow(10.0, (-70.0 + 0.691) / 10.0));
+    bool found = false;
+    for (int step = 0; step < 100000 && !found; ++step)
+    {
+        const double l = momentaryOf(a);
+        found = l == -70.0;
+        if (!found)
+            a = std::nextafter(a, l < -70.0 ? 1.0 : 0.0);
+    }
+    ASSERT_TRUE(found);
+
+    LoudnessMeter onTheGate;
+    pushBlocks(onTheGate, a);
+    EXPECT_EQ(onTheGate.momentaryLufs, -70.0);
+    EXPECT_EQ(onTheGate.getIntegratedLoudness(), -200.0);
+
+    double above = a;
+    while (momentaryOf(above) <= -70.0)
+        above = std::nextafter(above, 1.0);
+    LoudnessMeter justAbove;
+    pushBlocks(justAbove, above);
+    EXPECT_GT(justAbove.momentaryLufs, -70.0);
+    EXPECT_NEAR(justAbove.getIntegratedLoudness(), -70.0, 1e-9);
+}
+
 TEST(LoudnessMeter, HistogramBinsAreClampedAndNaNHasNone)
 {
     EXPECT_EQ(LoudnessMeter::binOfLoudness(-70.0), 0);
