@@ -1,7 +1,18 @@
 #include "DravonAudioProcessor.h"
 
+#include "ParameterLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
+constexpr float clipLevel = 0.9995f;     // input samples this close to full scale count as clipped
+constexpr float captureOnset = 0.002f;   // |L| + |R| that starts a listen capture
+constexpr double captureMinutes = 12.0;
+constexpr double hostStopEndsCaptureSeconds = 20.0;
+constexpr double gainFloorDb = -150.0;
+
 juce::PropertiesFile::Options settingsFileOptions()
 {
     juce::PropertiesFile::Options options;
@@ -16,6 +27,18 @@ juce::PropertiesFile::Options settingsFileOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }
+
+double linearToDb(double gain) noexcept
+{
+    return gain > 0.0 ? std::max(20.0 * std::log10(gain), gainFloorDb) : gainFloorDb;
+}
+
+void replaceNonFinite(float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (!std::isfinite(samples[i]))
+            samples[i] = 0.0f;
+}
 } // namespace
 
 DravonAudioProcessor::DravonAudioProcessor()
@@ -24,12 +47,15 @@ DravonAudioProcessor::DravonAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "DRAVON", createParameterLayout())
 {
+    formatManager.registerBasicFormats();
     settings = std::make_unique<juce::PropertiesFile>(settingsFileOptions());
     startTimer(100);
 }
 
 DravonAudioProcessor::~DravonAudioProcessor()
 {
+    shuttingDown = true;
+    pool.removeAllJobs(true, 20000);
     stopTimer();
     cancelPendingUpdate();
 }
@@ -46,11 +72,52 @@ bool DravonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
            && (input == juce::AudioChannelSet::stereo() || input == juce::AudioChannelSet::mono());
 }
 
+//==============================================================================
 void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
+    // A host rate that is not a usable number leaves the processor unprepared: it then
+    // passes audio through untouched instead of running filters designed for nonsense.
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0))
+    {
+        prepared = false;
+        return;
+    }
+
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(samplesPerBlock, 1);
+
+    chain.setSettings(getChainSettings(), true);
+    if (!chain.prepare(sampleRate))
+    {
+        prepared = false;
+        return;
+    }
+
+    const int latency = chain.getLatencySamples() + extraLatencySamples;
+    setLatencySamples(latency); // notifies the host only when the value changes
+
+    outputMeter.prepare(sampleRate);
+    inputMeter.prepare(sampleRate);
+    inputMeter.measurePeaks = false;
+
+    const auto delayLength = static_cast<std::size_t>(latency + 1);
+    dryDelayLeft.assign(delayLength, 0.0f);
+    dryDelayRight.assign(delayLength, 0.0f);
+    dryWriteIndex = 0;
+
     analyserRing.reset();
+
+    correlationCoef = std::exp(-1.0 / (0.3 * sampleRate));
+    averageGrCoef = std::exp(-1.0 / (3.0 * sampleRate));
+
+    const auto scratchLength = static_cast<std::size_t>(8 * maxBlockSize + 64);
+    trackScratchLeft.assign(scratchLength, 0.0f);
+    trackScratchRight.assign(scratchLength, 0.0f);
+    for (auto* resampler : { &songResampler[0], &songResampler[1], &referenceResampler[0],
+                             &referenceResampler[1] })
+        resampler->reset();
+
+    prepared = true;
 }
 
 void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -58,8 +125,244 @@ void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     processAudio(buffer);
 }
 
-void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>&)
+void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2 || numSamples <= 0 || !prepared.load())
+        return;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+
+    if (getTotalNumInputChannels() == 1)
+        std::copy_n(left, numSamples, right);
+
+    // Buffers sized in prepareToPlay hold maxBlockSize samples: longer host blocks run as
+    // consecutive pieces, each a complete block of its own.
+    for (int offset = 0; offset < numSamples; offset += maxBlockSize)
+        processPiece(left + offset, right + offset, std::min(maxBlockSize, numSamples - offset));
+}
+
+void DravonAudioProcessor::processPiece(float* left, float* right, int numSamples)
+{
+    // A NaN or infinity from the host would poison every filter and meter downstream.
+    replaceNonFinite(left, numSamples);
+    replaceNonFinite(right, numSamples);
+
+    consumeMeterReset();
+
+    std::shared_ptr<TrackSlot> blockSong, blockReference;
+    {
+        std::unique_lock<std::mutex> lock(trackLock, std::try_to_lock);
+        if (lock.owns_lock())
+        {
+            blockSong = song;
+            blockReference = reference;
+        }
+    }
+
+    meterInputAndCountClips(left, right, numSamples);
+    if (listening.load())
+        captureInput(left, right, numSamples);
+    followTransport();
+
+    chain.setSettings(getChainSettings(), false);
+
+    const bool compare = compareOriginal.load();
+    runChain(left, right, numSamples, compare);
+    updateMatchGain(numSamples);
+
+    analyserRing.write(left, right, numSamples);
+    publishMeters(numSamples);
+    // The block's track copies are released here; the slots stay alive in their owners.
+}
+
+void DravonAudioProcessor::consumeMeterReset() noexcept
+{
+    if (!resetMetersRequested.exchange(false))
+        return;
+    inputMeter.reset();
+    outputMeter.reset();
+    truePeakHoldDb = -200.0;
+    clipCount = 0;
+    averageLimiterGrDb = 0.0;
+}
+
+void DravonAudioProcessor::meterInputAndCountClips(const float* left, const float* right,
+                                                   int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        inputMeter.push(left[i], right[i], true);
+        // A run of near-full-scale samples counts once, on its third sample; the run
+        // may continue across blocks.
+        if (std::abs(left[i]) >= clipLevel || std::abs(right[i]) >= clipLevel)
+        {
+            if (clipRun < 3 && ++clipRun == 3)
+                ++clipCount;
+        }
+        else
+        {
+            clipRun = 0;
+        }
+    }
+}
+
+void DravonAudioProcessor::captureInput(const float* left, const float* right,
+                                        int numSamples) noexcept
+{
+    auto position = static_cast<std::size_t>(std::max<std::int64_t>(capturedSamples.load(), 0));
+    const std::size_t capacity = captureLeft.size();
+
+    for (int j = 0; j < numSamples && position < capacity; ++j)
+    {
+        if (!captureStarted.load())
+        {
+            if (std::abs(left[j]) + std::abs(right[j]) < captureOnset)
+                continue; // leading silence before the song starts is not captured
+            captureStarted = true;
+        }
+        captureLeft[position] = left[j];
+        captureRight[position] = right[j];
+        ++position;
+    }
+
+    capturedSamples = static_cast<std::int64_t>(position);
+    if (position >= capacity)
+        captureComplete = true;
+}
+
+std::optional<bool> DravonAudioProcessor::readHostIsPlaying() noexcept
+{
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            return position->getIsPlaying();
+    return std::nullopt;
+}
+
+void DravonAudioProcessor::followTransport() noexcept
+{
+    const auto playing = readHostIsPlaying();
+    if (!playing.has_value())
+        return;
+
+    // The host stopping after a long enough listen ends the capture.
+    if (listening.load() && hostWasPlaying.load() && !*playing)
+    {
+        const double fs = currentSampleRate.load();
+        const double seconds = static_cast<double>(capturedSamples.load()) / (fs > 1.0 ? fs : 1.0);
+        if (seconds > hostStopEndsCaptureSeconds)
+            captureComplete = true;
+    }
+    // Stored every block so that nothing else ever needs to ask the play head.
+    hostWasPlaying = *playing;
+}
+
+double DravonAudioProcessor::readGainTaps(BlockMinima& minima) const noexcept
+{
+    const auto& s = chain.settings;
+    const double limiterDb = s.limiterOn ? linearToDb(chain.limiter.outputGain) : 0.0;
+    const double glueDb = s.glueOn ? chain.glueCompressor.gainReductionDb : 0.0;
+    minima.limiter = std::min(minima.limiter, limiterDb);
+    minima.glue = std::min(minima.glue, glueDb);
+    for (std::size_t b = 0; b < 3; ++b)
+    {
+        const double bandDb =
+            s.multibandOn ? chain.multibandCompressor.bandCompressors[b].gainReductionDb : 0.0;
+        minima.band[b] = std::min(minima.band[b], bandDb);
+    }
+    return limiterDb;
+}
+
+void DravonAudioProcessor::runChain(float* left, float* right, int numSamples, bool compare) noexcept
+{
+    blockMinima = BlockMinima {};
+    const auto lineLength = static_cast<std::int32_t>(dryDelayLeft.size());
+    const auto matchGain = static_cast<float>(std::pow(10.0, matchGainDb / 20.0));
+    const double c = correlationCoef;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)] = left[i];
+        dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] = right[i];
+        dryWriteIndex = (dryWriteIndex + 1) % lineLength;
+
+        double l = left[i];
+        double r = right[i];
+        chain.processSample(l, r);
+        outputMeter.push(l, r, true);
+
+        const double limiterDb = readGainTaps(blockMinima);
+        // Averaged only while there is signal, so pauses do not pull it towards zero.
+        if (std::abs(l) + std::abs(r) > 1e-4)
+            averageLimiterGrDb = averageGrCoef * averageLimiterGrDb - limiterDb * (1.0 - averageGrCoef);
+
+        correlationLR = c * correlationLR + (1.0 - c) * l * r;
+        correlationLL = c * correlationLL + (1.0 - c) * l * l;
+        correlationRR = c * correlationRR + (1.0 - c) * r * r;
+
+        if (compare)
+        {
+            // The unprocessed input, delayed by exactly the reported latency.
+            left[i] = dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)] * matchGain;
+            right[i] = dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] * matchGain;
+        }
+        else
+        {
+            left[i] = static_cast<float>(l);
+            right[i] = static_cast<float>(r);
+        }
+    }
+}
+
+void DravonAudioProcessor::updateMatchGain(int numSamples) noexcept
+{
+    // The unprocessed signal follows the master's short-term loudness with a 1.5 s glide,
+    // so the compare judges the processing, not the level.
+    const double inShortTerm = inputMeter.shortTermLufs;
+    const double outShortTerm = outputMeter.shortTermLufs;
+    if (inShortTerm <= -60.0 || outShortTerm <= -60.0)
+        return;
+    const double target = std::clamp(outShortTerm - inShortTerm, -30.0, 30.0);
+    const double glide = std::exp(-static_cast<double>(numSamples) / (1.5 * currentSampleRate.load()));
+    matchGainDb = target + glide * (matchGainDb - target);
+}
+
+void DravonAudioProcessor::publishMeters(int numSamples) noexcept
+{
+    const double tp = linearToDb(outputMeter.truePeakMax);
+    truePeakHoldDb = std::max(truePeakHoldDb, tp);
+
+    meters.outMomentary = static_cast<float>(outputMeter.momentaryLufs);
+    meters.outShortTerm = static_cast<float>(outputMeter.shortTermLufs);
+    meters.inShortTerm = static_cast<float>(inputMeter.shortTermLufs);
+    meters.truePeakMax = static_cast<float>(truePeakHoldDb);
+    meters.limiterGr = static_cast<float>(blockMinima.limiter);
+    meters.glueGr = static_cast<float>(blockMinima.glue);
+    for (int b = 0; b < 3; ++b)
+        meters.bandGr[b] = static_cast<float>(blockMinima.band[b]);
+    meters.averageLimiterGr = static_cast<float>(averageLimiterGrDb);
+    meters.correlation = static_cast<float>(
+        correlationLR / std::sqrt(std::max(correlationLL * correlationRR, 1e-12)));
+    meters.secondsMeasured = static_cast<float>(outputMeter.getSecondsMeasured());
+    meters.clipCount = clipCount;
+
+    // Integrated loudness about every 0.1 s and loudness range about every 0.5 s: both
+    // walk the meter's histograms, too much work for every block.
+    ++integratedBlockCount;
+    const auto refreshEvery = std::max(
+        static_cast<std::int32_t>(currentSampleRate.load() * 0.1 / static_cast<double>(numSamples)), 1);
+    if (integratedBlockCount < refreshEvery)
+        return;
+    integratedBlockCount = 0;
+    meters.outIntegrated = static_cast<float>(outputMeter.getIntegratedLoudness());
+    if (++lraUpdateCount >= 5)
+    {
+        lraUpdateCount = 0;
+        meters.loudnessRange = static_cast<float>(outputMeter.getLoudnessRange());
+    }
 }
 
 int DravonAudioProcessor::readAnalyserSamples(float* left, float* right, int maxSamples)
@@ -67,12 +370,147 @@ int DravonAudioProcessor::readAnalyserSamples(float* left, float* right, int max
     return analyserRing.read(left, right, maxSamples);
 }
 
-void DravonAudioProcessor::getStateInformation(juce::MemoryBlock&)
+//==============================================================================
+ChainSettings DravonAudioProcessor::getChainSettings() const noexcept
 {
+    return parameterReader.readChainSettings();
 }
 
-void DravonAudioProcessor::setStateInformation(const void*, int)
+AssistChoices DravonAudioProcessor::getAssistChoices() const
 {
+    auto choices = parameterReader.readAssistChoices();
+    if (const auto slot = getReference())
+    {
+        choices.hasReference = slot->analysis.valid;
+        choices.reference = slot->analysis;
+    }
+    return choices;
+}
+
+void DravonAudioProcessor::setParameterValue(const juce::String& parameterID, float plainValue)
+{
+    auto* parameter = parameters.getParameter(parameterID);
+    if (parameter == nullptr || !std::isfinite(plainValue))
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const float normalised =
+        juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(plainValue)));
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost(normalised);
+    parameter->endChangeGesture();
+}
+
+void DravonAudioProcessor::applyMasterResult(const ChainSettings& s)
+{
+    const auto put = [this](const juce::String& id, double value) {
+        setParameterValue(id, static_cast<float>(value));
+    };
+    const auto putSwitch = [this](const juce::String& id, bool on) {
+        setParameterValue(id, on ? 1.0f : 0.0f);
+    };
+
+    put("in_trim", s.inputTrimDb);
+    for (int band = 0; band < 10; ++band)
+        put(toneBandParamId(band), s.toneGainDb[band]);
+    put("tb_amt", s.toneAmount * 100.0);
+    put("eq_lc", s.eq.lowCutHz);
+    putSwitch("eq_lc24", s.eq.lowCut24);
+    put("eq_ls_g", s.eq.lowShelfDb);
+    for (int bell = 0; bell < 3; ++bell)
+        put(bellParamId(bell + 1, "g"), s.eq.bellDb[bell]);
+    put("eq_hs_g", s.eq.highShelfDb);
+    put("st_mono", s.bassMonoHz);
+    put("st_width", s.width * 100.0);
+
+    putSwitch("mb_on", s.multibandOn);
+    put("mb_x1", s.multiband.split1Hz);
+    put("mb_x2", s.multiband.split2Hz);
+    put("mb_mix", s.multiband.mix * 100.0);
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto& c = s.multiband.band[band];
+        put(bandParamId(band, "thr"), c.thresholdDb);
+        put(bandParamId(band, "ratio"), c.ratio);
+        put(bandParamId(band, "att"), c.attackMs);
+        put(bandParamId(band, "rel"), c.releaseMs);
+        put(bandParamId(band, "gain"), s.multiband.bandGainDb[band]);
+    }
+
+    putSwitch("gl_on", s.glueOn);
+    put("gl_thr", s.glue.thresholdDb);
+    put("gl_ratio", s.glue.ratio);
+    put("gl_att", s.glue.attackMs);
+    put("gl_rel", s.glue.releaseMs);
+    putSwitch("gl_auto", s.glue.autoRelease);
+    put("gl_mix", s.glue.mix * 100.0);
+    put("gl_sc", s.glue.sidechainHz);
+    put("gl_makeup", s.glue.makeupDb);
+
+    putSwitch("sat_on", s.warmthOn);
+    put("sat_type", s.warmthType);
+    put("sat_drive", s.driveDb);
+    put("sat_mix", s.warmthMix * 100.0);
+
+    putSwitch("lim_on", s.limiterOn);
+    put("lim_push", s.pushDb);
+    put("lim_ceil", s.ceilingDbtp);
+    put("lim_rel", s.limiterReleaseMs);
+    putSwitch("lim_auto", s.limiterAutoRelease);
+    put("lim_clip", s.clipperAmount * 100.0);
+}
+
+//==============================================================================
+std::shared_ptr<TrackSlot> DravonAudioProcessor::getSong() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return song;
+}
+
+std::shared_ptr<TrackSlot> DravonAudioProcessor::getReference() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return reference;
+}
+
+void DravonAudioProcessor::startListening()
+{
+    const double capacity = currentSampleRate.load() * 60.0 * captureMinutes;
+    startListening(static_cast<std::size_t>(capacity));
+}
+
+void DravonAudioProcessor::startListening(std::size_t capacity)
+{
+    if (listening.load())
+        return;
+    if (captureLeft.size() != capacity)
+    {
+        captureLeft.resize(capacity, 0.0f);
+        captureRight.resize(capacity, 0.0f);
+    }
+    capturedSamples = 0;
+    captureStarted = false;
+    captureComplete = false;
+    // hostWasPlaying already holds the transport state of the last block.
+    resetMetersRequested = true;
+    listening = true; // last: the audio thread then sees sized buffers and cleared counters
+}
+
+//==============================================================================
+void DravonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void DravonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+        return;
+    parameters.replaceState(juce::ValueTree::fromXml(*xml));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,15 +1,23 @@
 #pragma once
 
 #include "AnalyserRing.h"
+#include "AssistChoices.h"
+#include "BackgroundJobState.h"
 #include "ChainSettings.h"
+#include "LoudnessMeter.h"
+#include "MasteringChain.h"
 #include "MeterReadings.h"
+#include "ParameterReader.h"
+#include "TrackSlot.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 // The audio processor the host drives: buses, the 75 parameters, the live mastering chain
@@ -24,6 +32,9 @@ public:
     ~DravonAudioProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Output delay added by the processor on top of the chain's own latency figure.
+    static constexpr int extraLatencySamples = MasteringChain::oversamplingLatencySamples;
 
     //==============================================================================
     const juce::String getName() const override { return "Vesk"; }
@@ -51,20 +62,120 @@ public:
     // Copies up to maxSamples of the oldest unread output samples; message thread.
     int readAnalyserSamples(float* left, float* right, int maxSamples);
 
+    // The chain's settings from the current parameter values; any thread, lock-free.
+    ChainSettings getChainSettings() const noexcept;
+
+    // The planner's input from the Master It parameters, the ceiling and the loaded
+    // reference. Message thread (it waits briefly for the track lock).
+    AssistChoices getAssistChoices() const;
+
+    // Sets one parameter by ID to a plain value as one complete gesture with host
+    // notification; unknown IDs and non-finite values are ignored. Message thread.
+    void setParameterValue(const juce::String& parameterID, float plainValue);
+
+    // Writes a planned ChainSettings into the parameters (59 of them; the frequencies and
+    // Qs of the shelves and bells, dither, Space and the Master It choices stay).
+    void applyMasterResult(const ChainSettings& settings);
+
+    std::shared_ptr<TrackSlot> getSong() const;
+    std::shared_ptr<TrackSlot> getReference() const;
+
+    // Starts a listen capture of 12 minutes at the host rate. Message thread.
+    void startListening();
+
+    // Starts a listen capture into buffers of `capacity` samples per channel.
+    void startListening(std::size_t capacity);
+
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     MeterReadings meters;
 
-    std::atomic<bool> compareOriginal { false };
-    std::atomic<bool> resetMetersRequested { false };
+    std::atomic<bool> songLoading { false }, referenceLoading { false };
+    std::atomic<bool> songMode { false }, songPlaying { false };
+    std::atomic<bool> referenceAudition { false }, compareOriginal { false };
+    std::atomic<bool> loopSong { false };
+    std::atomic<std::int32_t> exportState { static_cast<std::int32_t>(BackgroundJobState::idle) };
+    std::atomic<float> exportProgress { 0.0f };
     std::atomic<double> currentSampleRate { 48000.0 };
+    std::atomic<bool> resetMetersRequested { false };
+
+    std::atomic<std::int64_t> capturedSamples { 0 };
+    std::atomic<bool> listening { false }, captureStarted { false }, captureComplete { false };
+    // The host's transport as the audio thread saw it at its last block.
+    std::atomic<bool> hostWasPlaying { false };
+
+    std::atomic<double> songPosition { 0.0 };
+    std::atomic<double> songSampleRate { 44100.0 };
+    std::atomic<double> seekRequest { -1.0 };
+    std::atomic<double> referencePosition { 0.0 };
+
+    std::atomic<std::int32_t> masterItState { static_cast<std::int32_t>(BackgroundJobState::idle) };
+    std::atomic<float> masterItProgress { 0.0f };
+    std::atomic<bool> shuttingDown { false };
 
 private:
+    friend struct ProcessorProbe; // white-box access for the tests
+
     void timerCallback() override {}
     void handleAsyncUpdate() override {}
 
+    void processPiece(float* left, float* right, int numSamples);
+    void consumeMeterReset() noexcept;
+    void meterInputAndCountClips(const float* left, const float* right, int numSamples) noexcept;
+    void captureInput(const float* left, const float* right, int numSamples) noexcept;
+    void followTransport() noexcept;
+    void runChain(float* left, float* right, int numSamples, bool compare) noexcept;
+    void updateMatchGain(int numSamples) noexcept;
+    void publishMeters(int numSamples) noexcept;
+
+    struct BlockMinima
+    {
+        double limiter = 0.0, glue = 0.0, band[3] { 0.0, 0.0, 0.0 };
+    };
+    // Lowers the block minima by the stages' gain changes after a sample; returns the
+    // limiter's.
+    double readGainTaps(BlockMinima& minima) const noexcept;
+    std::optional<bool> readHostIsPlaying() noexcept;
+
+    ParameterReader parameterReader { parameters };
+
+    std::atomic<bool> prepared { false }; // a usable prepareToPlay has run
     std::int32_t maxBlockSize = 512;
+
+    MasteringChain chain;
+    LoudnessMeter outputMeter;
+    LoudnessMeter inputMeter;
+
+    std::int32_t integratedBlockCount = 0, lraUpdateCount = 0;
+    double averageLimiterGrDb = 0.0;
+    double correlationLR = 0.0, correlationLL = 1e-9, correlationRR = 1e-9;
+    double correlationCoef = 0.0, averageGrCoef = 0.0;
+    double truePeakHoldDb = -200.0;
+    std::int32_t clipRun = 0, clipCount = 0;
+    BlockMinima blockMinima;
+
+    std::vector<float> dryDelayLeft, dryDelayRight;
+    std::int32_t dryWriteIndex = 0;
+    double matchGainDb = 0.0;
+
     AnalyserRing analyserRing;
+
+    std::vector<float> captureLeft, captureRight;
+
+    mutable std::mutex trackLock;
+    std::shared_ptr<TrackSlot> song, reference;
+    std::vector<std::shared_ptr<TrackSlot>> retiredTracks;
+
+    juce::Interpolators::WindowedSinc songResampler[2], referenceResampler[2];
+    std::vector<float> trackScratchLeft, trackScratchRight;
+
+    juce::AudioFormatManager formatManager;
+
+    std::mutex reportLock;
+    juce::String masterItStatus, loadMessage, exportMessage;
+    juce::ValueTree undoState;
+
+    juce::ThreadPool pool;
     std::unique_ptr<juce::PropertiesFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonAudioProcessor)

@@ -2,6 +2,7 @@
 
 #include "BandCurve.h"
 #include "DravonAudioProcessor.h"
+#include "StyleProfiles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -279,11 +280,9 @@ juce::String bandParamId(int band, const char* field)
 
 juce::StringArray styleChoiceNames()
 {
-    // The eighteen styles of the style table in table order, then the neutral choice.
-    juce::StringArray names { "Pop", "Rock", "Metal", "Punk / Post-Punk", "Synthwave / 80s",
-                              "Darkwave / Goth", "Hip-Hop", "Trap", "EDM / House", "Techno",
-                              "Drum & Bass", "Lo-fi", "Ambient / Cinematic", "Acoustic / Folk",
-                              "Jazz", "Country", "R&B / Soul", "Instrumental / Post-Rock" };
+    juce::StringArray names;
+    for (int i = 0; i < styleCount; ++i)
+        names.add(getStyleProfile(i).name);
     names.add("No style (neutral)");
     return names;
 }

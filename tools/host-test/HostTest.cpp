@@ -1,25 +1,385 @@
+// Loads the built Vesk.vst3 through JUCE's own VST3 hosting and checks what hosts and the
+// common plug-in validators check. Prints a summary and exits non-zero on any miss.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <iostream>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+class Checker
+{
+public:
+    void check(bool ok, const juce::String& what)
+    {
+        ++checks;
+        if (!ok)
+        {
+            ++misses;
+            std::cout << "  MISS: " << what << "\n";
+        }
+    }
+
+    void section(const juce::String& title) { std::cout << title << "\n"; }
+
+    int finish() const
+    {
+        std::cout << "\n" << checks << " checks, " << misses << " missed\n";
+        return misses == 0 ? 0 : 1;
+    }
+
+private:
+    int checks = 0;
+    int misses = 0;
+};
+
+using Plugin = juce::AudioPluginInstance;
+
+juce::File findBundle(const char* argument)
+{
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+    while (file.exists() && !file.hasFileExtension(".vst3"))
+        file = file.getParentDirectory();
+    return file;
+}
+
+// The plug-in's own parameters, without the bypass switch that the VST3 wrapper adds.
+juce::Array<juce::AudioProcessorParameter*> ownParameters(Plugin& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> list;
+    for (auto* p : plugin.getParameters())
+        if (p != plugin.getBypassParameter())
+            list.add(p);
+    return list;
+}
+
+// Sets a parameter to a legal value near `normalised` (through its own text), as a user
+// typing into the host's field would.
+void setThroughText(juce::AudioProcessorParameter& p, float normalised)
+{
+    p.setValueNotifyingHost(p.getValueForText(p.getText(normalised, 1024)));
+}
+
+juce::AudioProcessorParameter* parameterNamed(Plugin& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName(256) == name)
+            return p;
+    return nullptr;
+}
+
+// Counts samples that are NaN, infinite or subnormal.
+int countBadSamples(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    int bad = 0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto kind = std::fpclassify(buffer.getSample(ch, i));
+            bad += (kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL) ? 1 : 0;
+        }
+    return bad;
+}
+
+class Host
+{
+public:
+    explicit Host(Plugin& p) : plugin(p) {}
+
+    void prepare(double rate, int maxBlock)
+    {
+        plugin.releaseResources();
+        plugin.setRateAndBufferSizeDetails(rate, maxBlock);
+        plugin.prepareToPlay(rate, maxBlock);
+        buffer.setSize(2, std::max(maxBlock, 1));
+        // A VST3 plug-in announces a new latency through the host's message thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    }
+
+    // Processes `numSamples` from `source` (a function of the sample index) and calls `sink`
+    // with every output block.
+    template <typename Source, typename Sink>
+    void run(int numSamples, int blockSize, Source source, Sink sink)
+    {
+        for (int start = 0; start < numSamples; start += blockSize)
+        {
+            const int n = std::min(blockSize, numSamples - start);
+            processOne(n, start, source, sink);
+        }
+    }
+
+    template <typename Source, typename Sink>
+    void processOne(int n, int start, Source source, Sink sink)
+    {
+        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 0, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto [l, r] = source(start + i);
+            view.setSample(0, i, l);
+            view.setSample(1, i, r);
+        }
+        juce::MidiBuffer midi;
+        plugin.processBlock(view, midi);
+        sink(view, n, start);
+    }
+
+    juce::AudioBuffer<float> buffer;
+
+private:
+    Plugin& plugin;
+};
+
+void checkDescription(Checker& c, const juce::PluginDescription& d)
+{
+    c.section("Description");
+    c.check(d.name == "Vesk", "name is Vesk (got " + d.name + ")");
+    c.check(d.manufacturerName == "Velmora Audio", "vendor is Velmora Audio (got " + d.manufacturerName + ")");
+    c.check(d.category == "Fx|Mastering", "category is Fx|Mastering (got " + d.category + ")");
+    c.check(d.version == "1.0.0", "version is 1.0.0 (got " + d.version + ")");
+    c.check(!d.isInstrument, "an effect, not an instrument");
+}
+
+void checkBusLayouts(Checker& c, Plugin& plugin)
+{
+    c.section("Bus layouts");
+    using Set = juce::AudioChannelSet;
+    const auto layout = [](const Set& in, const Set& out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    c.check(plugin.checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())), "stereo in, stereo out accepted");
+    c.check(plugin.checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())), "mono in, stereo out accepted");
+    c.check(!plugin.checkBusesLayoutSupported(layout(Set::stereo(), Set::mono())), "stereo in, mono out refused");
+    c.check(plugin.setBusesLayout(layout(Set::stereo(), Set::stereo())), "stereo layout restored");
+}
+
+void checkLatency(Checker& c, Plugin& plugin, Host& host)
+{
+    c.section("Latency against the measured impulse delay");
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        host.prepare(rate, 512);
+        const int reported = plugin.getLatencySamples();
+        int peakAt = -1;
+        float peak = 0.0f;
+        host.run(4096, 512,
+                 [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
+                 [&](const juce::AudioBuffer<float>& out, int n, int start) {
+                     for (int i = 0; i < n; ++i)
+                         if (std::abs(out.getSample(0, i)) > peak)
+                         {
+                             peak = std::abs(out.getSample(0, i));
+                             peakAt = start + i;
+                         }
+                 });
+        std::cout << "  " << rate << " Hz: reported " << reported << ", measured " << peakAt << "\n";
+        c.check(reported > 0 && reported == peakAt,
+                "latency at " + juce::String(rate) + " Hz equals the impulse delay");
+    }
+}
+
+void checkProcessing(Checker& c, Host& host, const juce::String& state)
+{
+    c.section("Processing noise and a full-scale square (" + state + ")");
+    host.prepare(48000.0, 4096);
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const auto noiseSource = [&](int) { return std::pair<float, float>(uniform(random), uniform(random)); };
+    const auto squareSource = [](int i) {
+        const float v = ((i / 50) % 2) == 0 ? 1.0f : -1.0f;
+        return std::pair<float, float>(v, -v);
+    };
+    int bad = 0;
+    const auto sink = [&](const juce::AudioBuffer<float>& out, int n, int) { bad += countBadSamples(out, n); };
+
+    for (int block : { 1, 7, 37, 64, 512, 4096 })
+    {
+        host.run(block == 1 ? 4800 : 24000, block, noiseSource, sink);
+        host.run(block == 1 ? 4800 : 24000, block, squareSource, sink);
+    }
+    std::uniform_int_distribution<int> sizes(0, 4096);
+    for (int k = 0; k < 40; ++k)
+        host.processOne(sizes(random), 0, k % 2 == 0 ? std::function<std::pair<float, float>(int)>(noiseSource)
+                                                       : std::function<std::pair<float, float>(int)>(squareSource),
+                        sink);
+    for (int k = 0; k < 4; ++k)
+        host.processOne(0, 0, noiseSource, sink);
+    c.check(bad == 0, "no NaN, infinity or subnormal out (" + juce::String(bad) + " bad samples)");
+}
+
+void checkParameterTexts(Checker& c, Plugin& plugin)
+{
+    c.section("Parameter text and value round trips");
+    const auto params = ownParameters(plugin);
+    c.check(params.size() == 75, "75 parameters (got " + juce::String(params.size()) + ")");
+    int misses = 0;
+    for (auto* p : params)
+    {
+        for (float v : { 0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 1.0f, p->getDefaultValue() })
+        {
+            const auto text = p->getText(v, 1024);
+            const auto back = p->getValueForText(text);
+            const auto again = p->getText(back, 1024);
+            if (text.isEmpty() || again != text)
+            {
+                ++misses;
+                std::cout << "  " << p->getName(64) << ": " << v << " -> \"" << text << "\" -> " << back
+                          << " -> \"" << again << "\"\n";
+            }
+            p->setValue(v);
+            const float set = p->getValue();
+            p->setValue(set);
+            if (std::abs(p->getValue() - set) > 1e-6f)
+                ++misses;
+        }
+        p->setValue(p->getDefaultValue());
+    }
+    c.check(misses == 0, "every text and value round trip holds (" + juce::String(misses) + " misses)");
+}
+
+void checkAutomation(Checker& c, Plugin& plugin, Host& host)
+{
+    c.section("Parameter changes every 32 samples while processing");
+    host.prepare(48000.0, 512);
+    std::mt19937 random(99);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto params = ownParameters(plugin);
+    int bad = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            auto* p = params[static_cast<int>(unit(random) * static_cast<float>(params.size() - 1))];
+            p->setValueNotifyingHost(unit(random));
+        }
+        host.processOne(32, block * 32,
+                        [&](int) { return std::pair<float, float>(unit(random) - 0.5f, unit(random) - 0.5f); },
+                        [&](const juce::AudioBuffer<float>& out, int n, int) { bad += countBadSamples(out, n); });
+    }
+    c.check(bad == 0, "finite output under automation (" + juce::String(bad) + " bad samples)");
+    for (auto* p : params)
+        p->setValueNotifyingHost(p->getDefaultValue());
+}
+
+void checkState(Checker& c, Plugin& plugin)
+{
+    c.section("State save, randomise, restore");
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto params = ownParameters(plugin);
+    for (auto* p : params)
+        setThroughText(*p, unit(random));
+
+    std::vector<float> saved;
+    for (auto* p : params)
+        saved.push_back(p->getValue());
+    juce::MemoryBlock first;
+    plugin.getStateInformation(first);
+
+    for (auto* p : params)
+        setThroughText(*p, unit(random));
+    plugin.setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+
+    int off = 0;
+    for (int i = 0; i < params.size(); ++i)
+        if (std::abs(params[i]->getValue() - saved[static_cast<std::size_t>(i)]) > 1e-6f)
+        {
+            ++off;
+            std::cout << "  " << params[i]->getName(64) << ": " << params[i]->getValue() << " instead of "
+                      << saved[static_cast<std::size_t>(i)] << "\n";
+        }
+    c.check(off == 0, "every value restored within 1e-6 (" + juce::String(off) + " off)");
+
+    juce::MemoryBlock second;
+    plugin.getStateInformation(second);
+    c.check(first == second, "the re-saved state is byte-identical");
+
+    for (auto* p : params)
+        p->setValueNotifyingHost(p->getDefaultValue());
+}
+
+void checkSilence(Checker& c, Plugin& plugin, Host& host)
+{
+    c.section("Digital silence in");
+    for (const auto& dither : { juce::String("Off"), juce::String("16-bit") })
+    {
+        if (auto* p = parameterNamed(plugin, "Dither"))
+            p->setValueNotifyingHost(p->getValueForText(dither));
+        host.prepare(48000.0, 512);
+        float peak = 0.0f;
+        host.run(48000 * 20, 512, [](int) { return std::pair<float, float>(0.0f, 0.0f); },
+                 [&](const juce::AudioBuffer<float>& out, int n, int) {
+                     for (int ch = 0; ch < 2; ++ch)
+                         for (int i = 0; i < n; ++i)
+                             peak = std::max(peak, std::abs(out.getSample(ch, i)));
+                 });
+        std::cout << "  dither " << dither << ": peak " << peak << "\n";
+        c.check(peak <= 1.32e-4f, "20 s of silence stays at or below 1.32e-4 (dither " + dither + ")");
+    }
+    if (auto* p = parameterNamed(plugin, "Dither"))
+        p->setValueNotifyingHost(p->getDefaultValue());
+}
+
+void switchEveryStageOn(Plugin& plugin)
+{
+    const std::pair<const char*, const char*> settings[] {
+        { "Tone 125", "4" },       { "Low Cut", "40" },       { "Bell 2 Gain", "-3" },
+        { "Bass Mono", "120" },    { "Width", "140" },        { "Multiband On", "On" },
+        { "Glue On", "On" },       { "Warmth On", "On" },     { "Warmth Type", "Tube" },
+        { "Clipper", "60" },       { "Push", "6" },           { "Space", "Car Stereo" },
+        { "Dither", "16-bit" },
+    };
+    for (const auto& [name, text] : settings)
+        if (auto* p = parameterNamed(plugin, name))
+            p->setValueNotifyingHost(p->getValueForText(text));
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: vesk_host_test <path to Vesk.vst3>\n";
+        std::cerr << "usage: vesk_host_test <Vesk.vst3 or a file inside it>\n";
         return 2;
     }
-    juce::ScopedJuceInitialiser_GUI juce;
-    auto bundle = juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-    while (bundle.exists() && !bundle.hasFileExtension(".vst3"))
-        bundle = bundle.getParentDirectory();
+    const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    Checker c;
+
+    const auto bundle = findBundle(argv[1]);
+    std::cout << "Loading " << bundle.getFullPathName() << "\n";
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile(found, bundle.getFullPathName());
-    std::cout << bundle.getFullPathName() << ": found " << found.size() << " plug-in(s)\n";
-    for (auto* d : found)
-        std::cout << d->name << " " << d->manufacturerName << " " << d->category << " " << d->version << "\n";
-    return found.isEmpty() ? 1 : 0;
+    c.check(found.size() == 1, "the bundle holds one plug-in");
+    if (found.isEmpty())
+        return c.finish();
+    checkDescription(c, *found[0]);
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription(*found[0], 48000.0, 512, error);
+    c.check(plugin != nullptr, "the plug-in instantiates (" + error + ")");
+    if (plugin == nullptr)
+        return c.finish();
+
+    Host host(*plugin);
+    checkBusLayouts(c, *plugin);
+    checkLatency(c, *plugin, host);
+    checkProcessing(c, host, "defaults");
+    checkParameterTexts(c, *plugin);
+    checkAutomation(c, *plugin, host);
+    checkState(c, *plugin);
+    checkSilence(c, *plugin, host);
+    switchEveryStageOn(*plugin);
+    checkProcessing(c, host, "every stage on");
+
+    plugin->releaseResources();
+    plugin.reset();
+    return c.finish();
 }
