@@ -1,0 +1,296 @@
+#include "AudioFileFixtures.h"
+#include "TrackDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <fstream>
+#include <limits>
+#include <string>
+
+namespace
+{
+class TrackDecoderTest : public ::testing::Test
+{
+protected:
+    TrackDecoderTest() { formats.registerBasicFormats(); }
+
+    std::shared_ptr<TrackSlot> decode(const juce::File& file)
+    {
+        message = "untouched";
+        return TrackDecoder(formats).decode(file, message);
+    }
+
+    juce::AudioFormatManager formats;
+    fixtures::TemporaryFolder folder;
+    juce::String message;
+};
+
+void expectChannelEquals(const TrackSlot& slot, int channel, const juce::AudioBuffer<float>& expected,
+                         int expectedChannel, float tolerance = 0.0f)
+{
+    ASSERT_EQ(slot.audio.getNumSamples(), expected.getNumSamples());
+    for (int i = 0; i < expected.getNumSamples(); ++i)
+        ASSERT_NEAR(slot.audio.getSample(channel, i), expected.getSample(expectedChannel, i), tolerance)
+            << "channel " << channel << " sample " << i;
+}
+
+// Overwrites four little-endian bytes of a file.
+void patchUint32(const juce::File& file, std::int64_t offset, std::uint32_t value)
+{
+    std::fstream stream(file.getFullPathName().toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+    stream.seekp(offset);
+    for (int b = 0; b < 4; ++b)
+        stream.put(static_cast<char>((value >> (8 * b)) & 0xff));
+}
+
+std::int64_t findChunk(const juce::File& file, const char* id)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    const auto* data = static_cast<const char*>(bytes.getData());
+    for (std::size_t i = 12; i + 4 <= bytes.getSize(); ++i)
+        if (std::string(data + i, 4) == id)
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+} // namespace
+
+TEST_F(TrackDecoderTest, StereoWavLoadsBitExactWithItsRateAndPath)
+{
+    const auto audio = fixtures::quantiseTo16Bits(fixtures::makeTones(2, 96000, 48000.0));
+    const auto file = folder.file("song.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, audio, 48000.0, 24));
+
+    const auto slot = decode(file);
+    ASSERT_NE(slot, nullptr) << message;
+    EXPECT_EQ(message, "untouched");
+    EXPECT_EQ(slot->path, file.getFullPathName());
+    EXPECT_EQ(slot->sampleRate, 48000.0);
+    ASSERT_EQ(slot->audio.getNumChannels(), 2);
+    expectChannelEquals(*slot, 0, audio, 0);
+    expectChannelEquals(*slot, 1, audio, 1);
+    EXPECT_TRUE(slot->analysis.valid);
+    EXPECT_NEAR(slot->analysis.seconds, 2.0, 1e-12);
+}
+
+TEST_F(TrackDecoderTest, EveryWritableFormatLoads)
+{
+    const auto audio = fixtures::quantiseTo16Bits(fixtures::makeTones(2, 88200, 44100.0));
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat* format;
+        int bits;
+        int quality;
+        float tolerance; // lossless formats give the samples back exactly
+    };
+    const Case cases[] = { { "song.aiff", &aiff, 16, 0, 0.0f },
+                           { "song.flac", &flac, 16, 5, 0.0f },
+                           { "song.ogg", &ogg, 16, 8, 0.05f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.file(c.name);
+        ASSERT_TRUE(fixtures::writeAudioFile(file, *c.format, audio, 44100.0, c.bits, c.quality));
+        const auto slot = decode(file);
+        ASSERT_NE(slot, nullptr) << message;
+        EXPECT_EQ(slot->sampleRate, 44100.0);
+        if (c.tolerance == 0.0f)
+        {
+            expectChannelEquals(*slot, 0, audio, 0);
+            expectChannelEquals(*slot, 1, audio, 1);
+        }
+        else
+        {
+            // Lossy: the length may differ by an encoder block, the level stays.
+            EXPECT_NEAR(slot->audio.getNumSamples(), audio.getNumSamples(), 2048);
+            EXPECT_NEAR(slot->audio.getMagnitude(0, 0, slot->audio.getNumSamples()), 0.25f, c.tolerance);
+            EXPECT_NEAR(slot->audio.getMagnitude(1, 0, slot->audio.getNumSamples()), 0.25f, c.tolerance);
+        }
+    }
+}
+
+TEST_F(TrackDecoderTest, CommittedMp3Loads)
+{
+    // A 2 s, 440 Hz sine at 1/8 of full scale, encoded at 64 kbit/s (plain stereo) with
+    // ffmpeg's lame encoder. The framework's decoder gives it back about 3 dB lower than
+    // other decoders do, so only its presence is checked here.
+    const juce::File file(juce::String(VESK_TEST_FIXTURES) + "/tone-2s-44k1.mp3");
+    ASSERT_TRUE(file.existsAsFile());
+    const auto slot = decode(file);
+    ASSERT_NE(slot, nullptr) << message;
+    EXPECT_EQ(slot->sampleRate, 44100.0);
+    EXPECT_NEAR(slot->audio.getNumSamples() / 44100.0, 2.0, 0.1);
+    EXPECT_GT(slot->audio.getMagnitude(0, 0, slot->audio.getNumSamples()), 0.05f);
+    EXPECT_LT(slot->audio.getMagnitude(1, 0, slot->audio.getNumSamples()), 0.13f);
+    EXPECT_TRUE(slot->analysis.valid);
+}
+
+TEST_F(TrackDecoderTest, MonoFileFillsBothChannels)
+{
+    const auto audio = fixtures::quantiseTo16Bits(fixtures::makeTones(1, 48000, 48000.0));
+    const auto file = folder.file("mono.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, audio, 48000.0));
+    const auto slot = decode(file);
+    ASSERT_NE(slot, nullptr) << message;
+    expectChannelEquals(*slot, 0, audio, 0);
+    expectChannelEquals(*slot, 1, audio, 0);
+}
+
+TEST_F(TrackDecoderTest, MoreThanTwoChannelsGiveTheFirstTwo)
+{
+    const auto audio = fixtures::quantiseTo16Bits(fixtures::makeTones(4, 48000, 48000.0, 200.0));
+    const auto file = folder.file("quad.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, audio, 48000.0));
+    const auto slot = decode(file);
+    ASSERT_NE(slot, nullptr) << message;
+    ASSERT_EQ(slot->audio.getNumChannels(), 2);
+    expectChannelEquals(*slot, 0, audio, 0);
+    expectChannelEquals(*slot, 1, audio, 1);
+}
+
+TEST_F(TrackDecoderTest, NonFiniteSamplesDecodeAsSilence)
+{
+    auto audio = fixtures::makeTones(2, 48000, 48000.0);
+    audio.setSample(0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample(1, 200, std::numeric_limits<float>::infinity());
+    audio.setSample(0, 300, -std::numeric_limits<float>::infinity());
+    const auto file = folder.file("float.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, audio, 48000.0, 32));
+
+    const auto slot = decode(file);
+    ASSERT_NE(slot, nullptr) << message;
+    EXPECT_EQ(slot->audio.getSample(0, 100), 0.0f);
+    EXPECT_EQ(slot->audio.getSample(1, 200), 0.0f);
+    EXPECT_EQ(slot->audio.getSample(0, 300), 0.0f);
+    EXPECT_EQ(slot->audio.getSample(0, 101), audio.getSample(0, 101));
+    EXPECT_TRUE(std::isfinite(slot->analysis.integratedLufs));
+}
+
+TEST_F(TrackDecoderTest, LoadMessagesNameTheFile)
+{
+    const auto tones = fixtures::makeTones(2, 48000, 48000.0);
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File&)> make;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "notes.xyz", [&](const juce::File& f) { ASSERT_TRUE(fixtures::writeWav(f, tones, 48000.0)); },
+          "Couldn't read notes.xyz" },
+        { "garbage.wav", [](const juce::File& f) { f.replaceWithText("RIFF? not really a wave file"); },
+          "Couldn't read garbage.wav" },
+        { "missing.wav", [](const juce::File&) {}, "Couldn't read missing.wav" },
+        { "short.wav",
+          [](const juce::File& f) { ASSERT_TRUE(fixtures::writeWav(f, fixtures::makeTones(2, 47000, 48000.0), 48000.0)); },
+          "short.wav is too short or silent" },
+        { "silent.wav",
+          [](const juce::File& f) {
+              juce::AudioBuffer<float> silence(2, 3 * 48000);
+              silence.clear();
+              ASSERT_TRUE(fixtures::writeWav(f, silence, 48000.0));
+          },
+          "silent.wav is too short or silent" },
+        { "slow.wav", [&](const juce::File& f) { ASSERT_TRUE(fixtures::writeWav(f, tones, 7999.0)); },
+          "slow.wav has an unsupported sample rate" },
+        { "fast.wav", [&](const juce::File& f) { ASSERT_TRUE(fixtures::writeWav(f, tones, 384001.0)); },
+          "fast.wav has an unsupported sample rate" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto file = folder.file(c.name);
+        c.make(file);
+        EXPECT_EQ(decode(file), nullptr);
+        EXPECT_EQ(message, c.expected);
+    }
+}
+
+TEST_F(TrackDecoderTest, RateLimitsAreInclusive)
+{
+    for (const double rate : { 8000.0, 384000.0 })
+    {
+        SCOPED_TRACE(rate);
+        const auto file = folder.file("edge.wav");
+        ASSERT_TRUE(fixtures::writeWav(file, fixtures::makeTones(2, static_cast<int>(rate) * 2, rate, 100.0), rate));
+        const auto slot = decode(file);
+        ASSERT_NE(slot, nullptr) << message;
+        EXPECT_EQ(slot->sampleRate, rate);
+    }
+}
+
+TEST_F(TrackDecoderTest, TwentyMinutesLoadAndOneSampleMoreIsRefused)
+{
+    const double rate = 8000.0;
+    const std::int64_t twentyMinutes = 8000 * 60 * 20;
+
+    const auto exact = folder.file("exact.wav");
+    ASSERT_TRUE(fixtures::writeLongMonoWav(exact, twentyMinutes, rate));
+    const auto slot = decode(exact);
+    ASSERT_NE(slot, nullptr) << message;
+    EXPECT_EQ(slot->audio.getNumSamples(), twentyMinutes);
+
+    const auto longer = folder.file("longer.wav");
+    ASSERT_TRUE(fixtures::writeLongMonoWav(longer, twentyMinutes + 1, rate));
+    EXPECT_EQ(decode(longer), nullptr);
+    EXPECT_EQ(message, "longer.wav is longer than 20 minutes");
+}
+
+TEST_F(TrackDecoderTest, LengthLimitHoldsAtTheHighestRateWithoutOverflow)
+{
+    EXPECT_EQ(TrackDecoder::maxFramesFor(384000.0), std::int64_t { 460800000 });
+    EXPECT_EQ(TrackDecoder::maxFramesFor(44100.0), std::int64_t { 52920000 });
+    EXPECT_EQ(TrackDecoder::maxFramesFor(std::numeric_limits<double>::quiet_NaN()), -1);
+    EXPECT_EQ(TrackDecoder::maxFramesFor(std::numeric_limits<double>::infinity()), -1);
+    EXPECT_EQ(TrackDecoder::maxFramesFor(0.0), -1);
+
+    // A header that claims 4 GB of data at 8 kHz: refused from the header, nothing read.
+    const auto file = folder.file("liar.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, fixtures::makeTones(2, 48000, 8000.0), 8000.0));
+    const auto data = findChunk(file, "data");
+    ASSERT_GT(data, 0);
+    patchUint32(file, data + 4, 0xfffffff0u);
+    EXPECT_EQ(decode(file), nullptr);
+    EXPECT_EQ(message, "liar.wav is longer than 20 minutes");
+}
+
+TEST_F(TrackDecoderTest, FailedAllocationBecomesTheLoadMessage)
+{
+    // The header claims twenty minutes at 384 kHz (3.7 GB of floats) while the address
+    // space is limited: the allocation fails and the decoder reports it.
+    const auto file = folder.file("huge.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, fixtures::makeTones(2, 48000, 384000.0), 384000.0));
+    const auto data = findChunk(file, "data");
+    ASSERT_GT(data, 0);
+    patchUint32(file, data + 4, 460800000u * 4u);
+
+    rlimit original {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
+    rlimit limited = original;
+    limited.rlim_cur = 3ull << 30;
+    if (original.rlim_max != RLIM_INFINITY && original.rlim_max < limited.rlim_cur)
+        GTEST_SKIP() << "address space already limited";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    const auto slot = decode(file);
+    setrlimit(RLIMIT_AS, &original);
+
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(message, "Not enough memory to load huge.wav");
+}
+
+TEST_F(TrackDecoderTest, CancelStopsTheDecodeWithoutAMessage)
+{
+    const auto file = folder.file("song.wav");
+    ASSERT_TRUE(fixtures::writeWav(file, fixtures::makeTones(2, 96000, 48000.0), 48000.0));
+    std::atomic<bool> cancel { true };
+    message = "untouched";
+    EXPECT_EQ(TrackDecoder(formats).decode(file, message, &cancel), nullptr);
+    EXPECT_EQ(message, "untouched");
+}
