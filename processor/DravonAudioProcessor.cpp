@@ -28,6 +28,19 @@ juce::PropertiesFile::Options settingsFileOptions()
     return options;
 }
 
+// The per-user application-data folder: ~/.config/Vesk/ on Linux (following
+// XDG_CONFIG_HOME), where the framework's own default would be a folder in the home.
+juce::File settingsFileLocation(const juce::PropertiesFile::Options& options)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile(options.folderName)
+        .getChildFile(options.applicationName + options.filenameSuffix);
+   #else
+    return options.getDefaultFile();
+   #endif
+}
+
 double linearToDb(double gain) noexcept
 {
     return gain > 0.0 ? std::max(20.0 * std::log10(gain), gainFloorDb) : gainFloorDb;
@@ -48,7 +61,8 @@ DravonAudioProcessor::DravonAudioProcessor()
       parameters(*this, nullptr, "DRAVON", createParameterLayout())
 {
     formatManager.registerBasicFormats();
-    settings = std::make_unique<juce::PropertiesFile>(settingsFileOptions());
+    const auto options = settingsFileOptions();
+    settings = std::make_unique<juce::PropertiesFile>(settingsFileLocation(options), options);
     startTimer(100);
 }
 

@@ -80,6 +80,9 @@ public:
     std::shared_ptr<TrackSlot> getSong() const;
     std::shared_ptr<TrackSlot> getReference() const;
 
+    // The per-user settings file ("scale", "style"), read and written by the editor.
+    juce::PropertiesFile& getSettings() noexcept { return *settings; }
+
     // Starts a listen capture of 12 minutes at the host rate. Message thread.
     void startListening();
 

@@ -524,3 +524,14 @@ TEST_F(ProcessorTest, SteadyStateProcessingAllocatesNothing)
         EXPECT_EQ(allocations, 0u) << (everything ? "every stage on" : "defaults");
     }
 }
+
+TEST_F(ProcessorTest, SettingsFileLivesInTheUsersConfigFolder)
+{
+    auto& settings = processor.getSettings();
+    const auto expected = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                              .getChildFile(".config/Vesk/Vesk.settings");
+    EXPECT_EQ(settings.getFile(), expected);
+    settings.setValue("scale", 1.25);
+    EXPECT_TRUE(settings.save());
+    EXPECT_TRUE(expected.existsAsFile());
+}

@@ -37,6 +37,7 @@ int main(int argc, char** argv)
     const auto home = makeTemporaryHome();
     if (!home.empty())
         setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME"); // the per-user settings then live under the temporary HOME
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new JuceEnvironment());
