@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ChainSettings.h"
+#include "OutputMeasurement.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -22,6 +25,12 @@ std::array<double, 3> measureBandLevels(const std::vector<float>& left, const st
 double measureGlueLevel(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
                         double rmsMs, double percentile, double sidechainHz,
                         const std::atomic<bool>* cancel = nullptr);
+
+// Renders the song (already through the earlier stages) through the output stage with the given
+// push and measures the result, aligned for the chain's latency.
+OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right,
+                                     double sampleRate, ChainSettings settings, double pushDb, bool measurePeaks,
+                                     const std::atomic<bool>* cancel = nullptr);
 
 // Accumulates a whole song's long-term spectrum into a fresh analyser exactly as
 // SpectrumAnalyser::accumulateSong does (frames at half-frame hops, frames under 1 % of the
