@@ -54,7 +54,6 @@ SongAnalysis analyseSong(const float* left, const float* right, std::int64_t cou
         const double l = finiteOrZero(left[i]);
         const double r = finiteOrZero(right[i]);
         meter.push(l, r, true);
-        const bool clipped = std::fabs(static_cast<float>(l)) >= clipLevel || std::fabs(static_cast<float>(r)) >= clipLevel;
 
         sums.left += l;
         sums.right += r;
@@ -62,7 +61,8 @@ SongAnalysis analyseSong(const float* left, const float* right, std::int64_t cou
         sums.rightSquares += r * r;
         sums.products += l * r;
 
-        if (clipped)
+        // l and r hold float values exactly, so the float comparison is lossless.
+        if (std::fabs(static_cast<float>(l)) >= clipLevel || std::fabs(static_cast<float>(r)) >= clipLevel)
         {
             // Count a run once, at its third sample, however long it lasts.
             if (++clipRun == clipRunLength)
