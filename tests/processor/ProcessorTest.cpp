@@ -535,3 +535,10 @@ TEST_F(ProcessorTest, SettingsFileLivesInTheUsersConfigFolder)
     EXPECT_TRUE(settings.save());
     EXPECT_TRUE(expected.existsAsFile());
 }
+
+TEST_F(ProcessorTest, EditorIsTheGenericParameterEditor)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(editor.get()), nullptr);
+}
