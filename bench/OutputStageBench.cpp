@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
@@ -47,17 +47,18 @@ StereoBlock loudProgramme(double gain)
     return b;
 }
 
-// Runs one pass over the block per benchmark iteration and reports the cost of one stereo
-// sample in nanoseconds (the time column is per block).
+// Runs one pass over the block per benchmark iteration and reports the processor time of
+// one stereo sample in nanoseconds (processor time, so other load on the machine counts
+// less; the time columns are per block).
 template <typename Pass>
 void runPerStereoSample(benchmark::State& state, Pass&& pass)
 {
     double seconds = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         benchmark::DoNotOptimize(pass());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     state.counters["ns_per_stereo_sample"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * blockLength);
 }
@@ -123,6 +124,32 @@ static void BM_OversampledWarmth(benchmark::State& state)
     });
 }
 BENCHMARK(BM_OversampledWarmth)->ArgName("type")->Arg(0)->Arg(1)->Arg(2);
+
+// The same section through the stereo entry points (both channels' sums side by side).
+static void BM_OversampledWarmthStereoPair(benchmark::State& state)
+{
+    const StereoBlock in = loudProgramme(0.5);
+    HalfBandOversampler upDownLeft, upDownRight;
+    Saturator warmth;
+    warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
+    runPerStereoSample(state, [&] {
+        double sum = 0.0;
+        for (int i = 0; i < blockLength; ++i)
+        {
+            double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0, l = 0.0, r = 0.0;
+            HalfBandOversampler::upsampleStereo(upDownLeft, upDownRight, in.left[static_cast<size_t>(i)],
+                                                in.right[static_cast<size_t>(i)], l1, l2, r1, r2);
+            l1 = warmth.process(l1);
+            l2 = warmth.process(l2);
+            r1 = warmth.process(r1);
+            r2 = warmth.process(r2);
+            HalfBandOversampler::downsampleStereo(upDownLeft, upDownRight, l1, l2, r1, r2, l, r);
+            sum += l + r;
+        }
+        return sum;
+    });
+}
+BENCHMARK(BM_OversampledWarmthStereoPair)->ArgName("type")->Arg(0)->Arg(1)->Arg(2);
 
 // The oversampler alone (no shaping), to separate filter cost from curve cost.
 static void BM_HalfBandOversamplerStereo(benchmark::State& state)

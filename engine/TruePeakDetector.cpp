@@ -14,7 +14,7 @@ TruePeakDetector::TruePeakDetector()
 {
     for (int phase = 1; phase <= phaseCount; ++phase)
     {
-        auto& taps = phaseTaps[static_cast<size_t>(phase - 1)];
+        std::array<double, tapsPerPhase> taps {};
         double sum = 0.0;
         for (int j = 0; j < tapsPerPhase; ++j)
         {
@@ -25,8 +25,8 @@ TruePeakDetector::TruePeakDetector()
             sum += tap;
         }
         // Unity gain at DC for every phase, so a constant reads as itself.
-        for (double& tap : taps)
-            tap /= sum;
+        for (int j = 0; j < tapsPerPhase; ++j)
+            tapsByPosition[static_cast<size_t>(j)][static_cast<size_t>(phase - 1)] = taps[static_cast<size_t>(j)] / sum;
     }
 }
 
@@ -34,24 +34,4 @@ void TruePeakDetector::reset() noexcept
 {
     history.fill(0.0);
     historyIndex = 0;
-}
-
-double TruePeakDetector::process(double x) noexcept
-{
-    historyIndex = (historyIndex + 1) % historySize;
-    history[static_cast<size_t>(historyIndex)] = x;
-
-    const auto back = [this](int samplesBack) {
-        return history[static_cast<size_t>((historyIndex - samplesBack + historySize) % historySize)];
-    };
-
-    double result = std::abs(back(reportDelay));
-    for (const auto& taps : phaseTaps)
-    {
-        double v = 0.0;
-        for (int j = 0; j < tapsPerPhase; ++j)
-            v += taps[static_cast<size_t>(j)] * back(tapsPerPhase - 1 - j);
-        result = std::max(result, std::abs(v));
-    }
-    return result;
 }

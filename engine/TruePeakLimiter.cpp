@@ -58,6 +58,7 @@ void TruePeakLimiter::prepare(double newSampleRate)
 
     averageRing.assign(static_cast<size_t>(lookAhead), 1.0);
     autoAverageCoeff = std::exp(-1.0 / (autoAverageSeconds * sampleRate));
+    cachedReleaseTime = -1.0; // the coefficient depends on the rate
 
     setSettings(ceilingDbtp, releaseMs, autoRelease);
     reset();
@@ -107,15 +108,27 @@ double TruePeakLimiter::windowMinimum(double required) noexcept
     return m;
 }
 
-double TruePeakLimiter::releaseCoefficient() noexcept
+void TruePeakLimiter::updateAutoAverage() noexcept
 {
-    if (!autoRelease)
-        return releaseCoeff;
-    const double level = smoothedGain > 0.0 ? std::max(20.0 * std::log10(smoothedGain), autoLevelFloorDb) : autoLevelFloorDb;
+    // At unity gain the level is exactly 0 dB: skip the logarithm.
+    double level = 0.0;
+    if (smoothedGain != 1.0)
+        level = smoothedGain > 0.0 ? std::max(20.0 * std::log10(smoothedGain), autoLevelFloorDb) : autoLevelFloorDb;
     autoAverage = autoAverageCoeff * autoAverage - (1.0 - autoAverageCoeff) * level;
+}
+
+double TruePeakLimiter::autoReleaseCoefficient() noexcept
+{
     // From half the set release at no reduction to twice it at 6 dB or more on average.
     const double releaseTime = releaseMs * (0.5 + 1.5 * std::clamp(autoAverage / autoFullEffectDb, 0.0, 1.0));
-    return std::exp(-1.0 / (std::max(releaseTime, 1.0) * 0.001 * sampleRate));
+    // The time is often unchanged from the last sample (no reduction, or 6 dB or more):
+    // reuse the coefficient instead of another exp.
+    if (releaseTime != cachedReleaseTime)
+    {
+        cachedReleaseTime = releaseTime;
+        cachedReleaseCoeff = std::exp(-1.0 / (std::max(releaseTime, 1.0) * 0.001 * sampleRate));
+    }
+    return cachedReleaseCoeff;
 }
 
 void TruePeakLimiter::process(double& left, double& right) noexcept
@@ -124,11 +137,12 @@ void TruePeakLimiter::process(double& left, double& right) noexcept
     const double required = peak > threshold ? threshold / peak : 1.0;
     const double m = windowMinimum(required);
 
-    const double coeff = releaseCoefficient();
+    if (autoRelease)
+        updateAutoAverage();
     if (smoothedGain > m)
         smoothedGain = m; // instant attack; the moving average spreads it over the look-ahead
-    else
-        smoothedGain = m + (smoothedGain - m) * coeff;
+    else if (smoothedGain != m) // at the target already nothing moves, whatever the coefficient
+        smoothedGain = m + (smoothedGain - m) * (autoRelease ? autoReleaseCoefficient() : releaseCoeff);
 
     averageSum += smoothedGain - averageRing[static_cast<size_t>(averagePosition)];
     averageRing[static_cast<size_t>(averagePosition)] = smoothedGain;

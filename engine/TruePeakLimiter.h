@@ -44,7 +44,8 @@ public:
     double outputGain = 1.0;
 
 private:
-    double releaseCoefficient() noexcept;
+    void updateAutoAverage() noexcept;
+    double autoReleaseCoefficient() noexcept;
     double windowMinimum(double required) noexcept;
 
     double sampleRate = 48000.0;
@@ -80,4 +81,7 @@ private:
     double smoothedGain = 1.0;
     double autoAverage = 0.0; // average reduction in positive dB
     double autoAverageCoeff = 0.0;
+    // The last auto-release time and its coefficient (a pure function of the time and rate).
+    double cachedReleaseTime = -1.0;
+    double cachedReleaseCoeff = 0.0;
 };

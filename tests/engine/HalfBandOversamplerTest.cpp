@@ -159,3 +159,67 @@ TEST(HalfBandOversampler, SineRoundTripIsDelayedAndUnchanged)
     }
     EXPECT_LT(worst, 2.0 * (std::pow(10.0, 0.001 / 20.0) - 1.0));
 }
+
+TEST(HalfBandOversampler, StereoEntryPointsMatchSingleChannelCallsExactly)
+{
+    HalfBandOversampler a, b, pairLeft, pairRight;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const double l = std::sin(n * 0.731) * 0.9, r = std::cos(n * 0.1234) - 0.5;
+        double a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, p1 = 0.0, p2 = 0.0, q1 = 0.0, q2 = 0.0;
+        a.upsample(l, a1, a2);
+        b.upsample(r, b1, b2);
+        HalfBandOversampler::upsampleStereo(pairLeft, pairRight, l, r, p1, p2, q1, q2);
+        ASSERT_EQ(a1, p1);
+        ASSERT_EQ(a2, p2);
+        ASSERT_EQ(b1, q1);
+        ASSERT_EQ(b2, q2);
+        // Something nonlinear in between, as in the chain.
+        a1 = std::tanh(2.0 * a1);
+        p1 = std::tanh(2.0 * p1);
+        double yl = 0.0, yr = 0.0;
+        HalfBandOversampler::downsampleStereo(pairLeft, pairRight, p1, p2, q1, q2, yl, yr);
+        ASSERT_EQ(a.downsample(a1, a2), yl);
+        ASSERT_EQ(b.downsample(b1, b2), yr);
+    }
+}
+
+TEST(HalfBandOversampler, SameResultsAsAPlainRingSummedInOrder)
+{
+    // The doubled, split rings are only a faster layout: the arithmetic (each sum in tap
+    // order) is that of a plain modulo ring, so the outputs agree bit for bit.
+    HalfBandOversampler os;
+    std::vector<double> up(128, 0.0), down(258, 0.0);
+    int upIndex = 0, downIndex = 0;
+    const auto at = [](const std::vector<double>& ring, int index) {
+        const int n = static_cast<int>(ring.size());
+        return ring[static_cast<size_t>(((index % n) + n) % n)];
+    };
+    for (int n = 0; n < 3000; ++n)
+    {
+        const double x = std::sin(n * 0.0731) * 0.9 + ((n * 7919) % 101) * 0.003;
+        upIndex = (upIndex + 1) % 128;
+        up[static_cast<size_t>(upIndex)] = x;
+        double sum = 0.0;
+        for (int i = 0; i < 64; ++i)
+            sum += os.tap(i) * at(up, upIndex - i);
+        const double first = 2.0 * sum, second = at(up, upIndex - 31);
+
+        double f = 0.0, s = 0.0;
+        os.upsample(x, f, s);
+        ASSERT_EQ(f, first);
+        ASSERT_EQ(s, second);
+
+        const double shapedFirst = std::tanh(3.0 * first), shapedSecond = std::atan(3.0 * second);
+        downIndex = (downIndex + 1) % 258;
+        down[static_cast<size_t>(downIndex)] = shapedFirst;
+        double downSum = 0.0;
+        for (int j = 0; j < 64; ++j)
+            downSum += os.tap(j) * at(down, downIndex - 2 * j);
+        const double expected = 0.5 * at(down, downIndex - 63) + downSum;
+        downIndex = (downIndex + 1) % 258;
+        down[static_cast<size_t>(downIndex)] = shapedSecond;
+
+        ASSERT_EQ(os.downsample(shapedFirst, shapedSecond), expected) << n;
+    }
+}

@@ -117,3 +117,43 @@ TEST(TruePeakDetector, CopiesRunIndependently)
     b.reset();
     EXPECT_NE(a.process(0.0), b.process(0.0));
 }
+
+TEST(TruePeakDetector, SameResultsAsAPlainRingSummedPhaseByPhase)
+{
+    // The vectorised layout sums every phase's taps in the same order as a plain loop over a
+    // modulo ring, so the readings agree bit for bit.
+    TruePeakDetector detector;
+    std::vector<double> ring(32, 0.0);
+    int index = 0;
+    const auto back = [&](int k) { return ring[static_cast<size_t>((index - k + 32) % 32)]; };
+    const auto input = testsignals::programme(5000, 3u);
+    for (double x : input)
+    {
+        index = (index + 1) % 32;
+        ring[static_cast<size_t>(index)] = x;
+        double expected = std::abs(back(12));
+        for (int phase = 1; phase <= 7; ++phase)
+        {
+            double v = 0.0;
+            for (int j = 0; j < 24; ++j)
+                v += detector.tap(phase, j) * back(23 - j);
+            expected = std::max(expected, std::abs(v));
+        }
+        ASSERT_EQ(detector.process(x), expected);
+    }
+}
+
+TEST(TruePeakDetector, EachPhaseIsAUnityGainWindowedSinc)
+{
+    TruePeakDetector detector;
+    for (int phase = 1; phase <= 7; ++phase)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < 24; ++j)
+            sum += detector.tap(phase, j);
+        EXPECT_NEAR(sum, 1.0, 1e-14);
+        // The two taps next to the interpolation point carry most of the weight.
+        EXPECT_GT(detector.tap(phase, 11), 0.5 * (1.0 - phase / 8.0));
+        EXPECT_GT(detector.tap(phase, 12), 0.5 * (phase / 8.0));
+    }
+}
