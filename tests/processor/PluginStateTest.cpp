@@ -1,0 +1,247 @@
+#include "AudioFileFixtures.h"
+#include "DravonAudioProcessor.h"
+#include "PluginState.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace
+{
+const juce::Identifier rootType { "DRAVON" };
+
+juce::MemoryBlock wrap(const std::string& text, std::uint32_t length)
+{
+    juce::MemoryBlock block;
+    block.append("VC2!", 4);
+    const unsigned char lengthBytes[4] = { static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                           static_cast<unsigned char>(length >> 16),
+                                           static_cast<unsigned char>(length >> 24) };
+    block.append(lengthBytes, 4);
+    block.append(text.data(), text.size());
+    block.append("", 1);
+    return block;
+}
+
+juce::MemoryBlock wrap(const std::string& text)
+{
+    return wrap(text, static_cast<std::uint32_t>(text.size()));
+}
+
+std::string stateXml(const std::string& params, const std::string& extras)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DRAVON>" + params + extras + "</DRAVON>";
+}
+
+float plainValue(DravonAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+// What the processor does with saved bytes: read, then apply the parameters.
+std::optional<PluginState::Restored> restore(DravonAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    auto restored = PluginState::read(block.getData(), static_cast<int>(block.getSize()), rootType);
+    if (restored)
+        PluginState::applyParameters(processor.parameters, restored->parameters);
+    return restored;
+}
+
+void setPlain(DravonAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+} // namespace
+
+TEST(PluginState, FreshInstanceSavesParametersAndAnEmptyExtra)
+{
+    DravonAudioProcessor processor;
+    juce::MemoryBlock block;
+    PluginState::write(processor.parameters, {}, block);
+
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(std::memcmp(block.getData(), "VC2!", 4), 0);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_TRUE(xml->hasTagName("DRAVON"));
+    EXPECT_EQ(xml->getNumChildElements(), 76);
+    const auto* extra = xml->getChildElement(75);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_TRUE(extra->hasTagName("EXTRA"));
+    EXPECT_EQ(extra->getNumAttributes(), 0);
+    EXPECT_EQ(xml->getChildByName("PARAM")->getStringAttribute("id").isNotEmpty(), true);
+}
+
+TEST(PluginState, RoundTripCarriesParametersPathsAndReport)
+{
+    fixtures::TemporaryFolder folder;
+    const auto songFile = folder.file("song.wav");
+    const auto referenceFile = folder.file("ref.flac");
+    songFile.replaceWithText("x");
+    referenceFile.replaceWithText("x");
+
+    DravonAudioProcessor source;
+    setPlain(source, "in_trim", 3.5f);
+    setPlain(source, "st_width", 140.0f);
+    PluginState::Extras extras;
+    extras.songPath = songFile.getFullPathName();
+    extras.referencePath = referenceFile.getFullPathName();
+    extras.hasReport = true;
+    extras.report.valid = true;
+    extras.report.steps = { "First line", "", "Third line after a blank" };
+    extras.report.warnings = { "Mind the low end" };
+    extras.report.targetLufs = -14.0;
+    extras.report.reachedLufs = -13.9;
+    extras.report.truePeakDbtp = -1.2;
+    juce::MemoryBlock block;
+    PluginState::write(source.parameters, extras, block);
+
+    DravonAudioProcessor target;
+    const auto restored = restore(target, block);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_FLOAT_EQ(plainValue(target, "in_trim"), 3.5f);
+    EXPECT_FLOAT_EQ(plainValue(target, "st_width"), 140.0f);
+    EXPECT_FALSE(target.parameters.state.getChildWithName("EXTRA").isValid());
+    ASSERT_TRUE(restored->song && restored->reference);
+    EXPECT_EQ(*restored->song, songFile);
+    EXPECT_EQ(*restored->reference, referenceFile);
+    ASSERT_TRUE(restored->report.has_value());
+    EXPECT_TRUE(restored->report->valid);
+    EXPECT_EQ(restored->report->steps, extras.report.steps);
+    EXPECT_EQ(restored->report->warnings, extras.report.warnings);
+    EXPECT_DOUBLE_EQ(restored->report->targetLufs, -14.0);
+    EXPECT_DOUBLE_EQ(restored->report->reachedLufs, -13.9);
+    EXPECT_DOUBLE_EQ(restored->report->truePeakDbtp, -1.2);
+}
+
+TEST(PluginState, EmptyWarningsRestoreNoWarningAndMissingNumbersReadZero)
+{
+    const auto block = wrap(stateXml("", "<EXTRA report=\"One&#10;Two\" warnings=\"\" outLufs=\"loud\" outTp=\"nan\"/>"));
+    const auto restored = PluginState::read(block.getData(), static_cast<int>(block.getSize()), rootType);
+    ASSERT_TRUE(restored && restored->report);
+    EXPECT_EQ(restored->report->steps, (std::vector<std::string> { "One", "Two" }));
+    EXPECT_TRUE(restored->report->warnings.empty());
+    EXPECT_EQ(restored->report->targetLufs, 0.0);
+    EXPECT_EQ(restored->report->reachedLufs, 0.0);
+    EXPECT_EQ(restored->report->truePeakDbtp, 0.0);
+}
+
+TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
+{
+    fixtures::TemporaryFolder folder;
+    const auto song = folder.file("song.wav");
+    song.replaceWithText("x");
+    const auto fifo = folder.file("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto songPath = song.getFullPathName().toStdString();
+
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const std::string trimParam = "<PARAM id=\"in_trim\" value=\"%\"/>";
+    const auto withTrim = [&](const std::string& value) {
+        auto text = trimParam;
+        text.replace(text.find('%'), 1, value);
+        return text;
+    };
+    const auto extra = [](const std::string& attributes) { return "<EXTRA " + attributes + "/>"; };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        bool parsed;       // read gives a tree at all
+        bool namesSong;    // and offers the song for loading
+    };
+    const std::string valid = stateXml(withTrim("2"), extra("song=\"" + songPath + "\""));
+    std::string badMagic = std::string(static_cast<const char*>(wrap(valid).getData()), wrap(valid).getSize());
+    badMagic[0] = 'X';
+    const Case cases[] = {
+        { "valid control", wrap(valid), true, true },
+        { "too short", juce::MemoryBlock("VC2!\x01\0\0\0", 8), false, false },
+        { "wrong magic", juce::MemoryBlock(badMagic.data(), badMagic.size()), false, false },
+        { "zero length", wrap(valid, 0), false, false },
+        { "length beyond the limit", wrap(valid, 0x7fffffffu), false, false },
+        { "length shorter than the text", wrap(valid, 20), false, false },
+        { "not XML", wrap("this is not xml at all"), false, false },
+        { "wrong root", wrap("<OTHER>" + withTrim("2") + "</OTHER>"), false, false },
+        { "deep nesting", wrap("<DRAVON>" + deep), false, false },
+        { "doctype", wrap("<!DOCTYPE x [<!ENTITY a \"b\">]><DRAVON/>"), false, false },
+        { "invalid UTF-8", wrap(stateXml(withTrim("2"), "<EXTRA song=\"\xff\xfe\"/>")), false, false },
+        { "relative path", wrap(stateXml("", extra("song=\"music/song.wav\""))), true, false },
+        { "home path", wrap(stateXml("", extra("song=\"~/song.wav\""))), true, false },
+        { "another system's path", wrap(stateXml("", extra("song=\"C:\\Music\\song.wav\""))), true, false },
+        { "folder", wrap(stateXml("", extra("song=\"" + folder.path().getFullPathName().toStdString() + "\""))), true, false },
+        { "fifo", wrap(stateXml("", extra("song=\"" + fifo.getFullPathName().toStdString() + "\""))), true, false },
+        { "missing file", wrap(stateXml("", extra("song=\"" + songPath + ".gone\""))), true, false },
+        { "two extras", wrap(stateXml("", extra("song=\"" + songPath + "\"") + extra("song=\"" + songPath + "\""))), true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DravonAudioProcessor processor;
+        setPlain(processor, "in_trim", -4.0f);
+        const auto restored = restore(processor, c.state);
+        EXPECT_EQ(restored.has_value(), c.parsed);
+        EXPECT_EQ(restored && restored->song.has_value(), c.namesSong);
+        EXPECT_FLOAT_EQ(plainValue(processor, "in_trim"), c.parsed && c.namesSong ? 2.0f : -4.0f);
+        EXPECT_FALSE(processor.parameters.state.getChildWithName("EXTRA").isValid());
+    }
+}
+
+TEST(PluginState, ParameterValuesMustBeFiniteNumbers)
+{
+    struct Case
+    {
+        const char* value;
+        float expected; // -4 is the value in force before the restore
+    };
+    const Case cases[] = { { "nan", -4.0f },  { "NaN", -4.0f },   { "inf", -4.0f }, { "-inf", -4.0f },
+                           { "1e999", -4.0f }, { "loud", -4.0f },  { "", -4.0f },    { "2.5abc", -4.0f },
+                           { "2.5", 2.5f },    { " 1.5 ", 1.5f },  { "1e3", 1000.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        DravonAudioProcessor processor;
+        setPlain(processor, "in_trim", -4.0f);
+        setPlain(processor, "st_width", 150.0f);
+        const auto restored = restore(processor, wrap(stateXml(std::string("<PARAM id=\"in_trim\" value=\"") + c.value + "\"/>"
+                                                                   + "<PARAM id=\"nonsense\" value=\"3\"/>",
+                                                               "")));
+        ASSERT_TRUE(restored.has_value());
+        // Values beyond the range are limited to it.
+        const auto top = processor.parameters.getParameter("in_trim")->getNormalisableRange().end;
+        EXPECT_FLOAT_EQ(plainValue(processor, "in_trim"), std::min(c.expected, top));
+        // A parameter the state does not name keeps its value.
+        EXPECT_FLOAT_EQ(plainValue(processor, "st_width"), 150.0f);
+    }
+}
+
+TEST(PluginState, NestingIsCountedWithoutParsing)
+{
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
+    const Case cases[] = { { "<a/>", 0 },
+                           { "<a></a>", 1 },
+                           { "<?xml version=\"1.0\"?><a><b x='>'/><c><d/></c></a>", 2 },
+                           { "<a><!-- <b><c><d> --></a>", 1 },
+                           { "<a><![CDATA[<b><c>]]></a>", 1 },
+                           { "<a><b>", 2 },
+                           { "<a", -1 },
+                           { "</a>", -1 },
+                           { "<!DOCTYPE a><a/>", -1 },
+                           { "<a><!-- open", -1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PluginState::nestingDepth(c.text, std::strlen(c.text)), c.depth);
+    }
+}
