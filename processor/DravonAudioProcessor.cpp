@@ -9,7 +9,6 @@ namespace
 {
 constexpr float clipLevel = 0.9995f;     // input samples this close to full scale count as clipped
 constexpr float captureOnset = 0.002f;   // |L| + |R| that starts a listen capture
-constexpr double captureMinutes = 12.0;
 constexpr double hostStopEndsCaptureSeconds = 20.0;
 constexpr double gainFloorDb = -150.0;
 
@@ -97,6 +96,11 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
         return;
     }
 
+    // A capture is labelled with the rate it was recorded at: a new host rate ends the
+    // listening, and what was captured keeps its own rate.
+    if (listening.load() && sampleRate != captureSampleRate.load())
+        stopListeningWithoutPlan();
+
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(samplesPerBlock, 1);
 
@@ -178,9 +182,13 @@ void DravonAudioProcessor::processPiece(float* left, float* right, int numSample
     }
 
     meterInputAndCountClips(left, right, numSamples);
+    // The message thread resizes and resets the capture only while this flag is down and
+    // listening is off.
+    captureInUse = true;
     if (listening.load())
         captureInput(left, right, numSamples);
     followTransport();
+    captureInUse = false;
 
     chain.setSettings(getChainSettings(), false);
 
@@ -486,29 +494,6 @@ std::shared_ptr<TrackSlot> DravonAudioProcessor::getReference() const
 {
     const std::lock_guard<std::mutex> lock(trackLock);
     return reference;
-}
-
-void DravonAudioProcessor::startListening()
-{
-    const double capacity = currentSampleRate.load() * 60.0 * captureMinutes;
-    startListening(static_cast<std::size_t>(capacity));
-}
-
-void DravonAudioProcessor::startListening(std::size_t capacity)
-{
-    if (listening.load())
-        return;
-    if (captureLeft.size() != capacity)
-    {
-        captureLeft.resize(capacity, 0.0f);
-        captureRight.resize(capacity, 0.0f);
-    }
-    capturedSamples = 0;
-    captureStarted = false;
-    captureComplete = false;
-    // hostWasPlaying already holds the transport state of the last block.
-    resetMetersRequested = true;
-    listening = true; // last: the audio thread then sees sized buffers and cleared counters
 }
 
 //==============================================================================

@@ -4,7 +4,9 @@
 #include "AssistChoices.h"
 #include "BackgroundJobState.h"
 #include "ChainSettings.h"
+#include "CoachFix.h"
 #include "LoudnessMeter.h"
+#include "MasterResult.h"
 #include "MasteringChain.h"
 #include "MeterReadings.h"
 #include "ParameterReader.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,11 +86,47 @@ public:
     // The per-user settings file ("scale", "style"), read and written by the editor.
     juce::PropertiesFile& getSettings() noexcept { return *settings; }
 
-    // Starts a listen capture of 12 minutes at the host rate. Message thread.
+    // Posts a job onto the processor's thread pool; jobs start in the order they were added.
+    void runInBackground(std::function<void()> job);
+
+    //==============================================================================
+    // Master It. All of these run on the message thread.
+
+    // Starts a listen capture of 12 minutes at the host rate and resets the meters.
     void startListening();
 
     // Starts a listen capture into buffers of `capacity` samples per channel.
     void startListening(std::size_t capacity);
+
+    // Ends listening; more than 5 s of capture starts Master It on it.
+    void stopListening();
+
+    // Plans the loaded song (in song mode, or when the capture is 5 s or shorter) or the
+    // capture on the thread pool; does nothing while a run is in progress or when there is
+    // nothing to plan.
+    void startMasterIt();
+
+    // Progress of the running plan; called on the job's thread.
+    void setMasterItProgress(double fraction, const char* text);
+
+    // Undo: swaps the parameters (all but the Master It choices) with the snapshot taken
+    // before the last plan was applied. A second call swaps them back.
+    void revertMasterIt();
+
+    // True once a plan has been applied, so that Undo has something to swap.
+    bool canRevertMasterIt() const { return undoState.isValid(); }
+
+    // Copies the last Master It report; false while there is none.
+    bool copyReport(MasterResult& out);
+
+    // The Master It status text ("Analysing", the planner's stage, or why a run failed).
+    juce::String getMasterItStatus();
+
+    // Sets the one parameter a coach fix names and restarts the meters.
+    void applyCoachFix(const dravon::CoachFix& fix);
+
+    // The capture holds more than five seconds of audio at the rate it was made at.
+    bool captureIsLongEnough() const noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -104,6 +143,8 @@ public:
 
     std::atomic<std::int64_t> capturedSamples { 0 };
     std::atomic<bool> listening { false }, captureStarted { false }, captureComplete { false };
+    // The host rate the capture in the buffers was made at.
+    std::atomic<double> captureSampleRate { 48000.0 };
     // The host's transport as the audio thread saw it at its last block.
     std::atomic<bool> hostWasPlaying { false };
 
@@ -119,8 +160,15 @@ public:
 private:
     friend struct ProcessorProbe; // white-box access for the tests
 
-    void timerCallback() override {}
-    void handleAsyncUpdate() override {}
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    void endFinishedCapture();
+    // Waits briefly until the audio thread has left a capture it began before listening was
+    // cleared; false when it did not leave in time, so the buffers must not be touched.
+    bool waitUntilCaptureIsIdle() const noexcept;
+    void stopListeningWithoutPlan();
+    void finishMasterIt(MasterResult result, const juce::String& failure) noexcept;
 
     void processPiece(float* left, float* right, int numSamples);
     void consumeMeterReset() noexcept;
@@ -164,6 +212,8 @@ private:
     AnalyserRing analyserRing;
 
     std::vector<float> captureLeft, captureRight;
+    // Raised by the audio thread around its use of the capture buffers and counters.
+    std::atomic<bool> captureInUse { false };
 
     mutable std::mutex trackLock;
     std::shared_ptr<TrackSlot> song, reference;
@@ -176,6 +226,8 @@ private:
 
     std::mutex reportLock;
     juce::String masterItStatus, loadMessage, exportMessage;
+    MasterResult lastReport, pendingResult;
+    bool hasReport = false, resultPending = false;
     juce::ValueTree undoState;
 
     juce::ThreadPool pool;

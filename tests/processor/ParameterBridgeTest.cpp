@@ -1,4 +1,5 @@
 #include "DravonAudioProcessor.h"
+#include "HostRecorder.h"
 #include "ParameterLayout.h"
 #include "ProcessorProbe.h"
 
@@ -10,26 +11,6 @@
 
 namespace
 {
-// Counts parameter changes and gestures as a host would see them.
-struct HostRecorder : juce::AudioProcessorListener
-{
-    std::map<int, int> gestureStarts, gestureEnds, changes;
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        ++changes[index];
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        ++gestureStarts[index];
-    }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        ++gestureEnds[index];
-    }
-};
-
 class ParameterBridgeTest : public ::testing::Test
 {
 protected:

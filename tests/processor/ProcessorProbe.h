@@ -17,6 +17,15 @@ struct ProcessorProbe
     static void setMatchGainDb(DravonAudioProcessor& p, double db) { p.matchGainDb = db; }
     static AnalyserRing& ring(DravonAudioProcessor& p) { return p.analyserRing; }
 
+    static void installSong(DravonAudioProcessor& p, std::shared_ptr<TrackSlot> slot)
+    {
+        const std::lock_guard<std::mutex> lock(p.trackLock);
+        p.song = std::move(slot);
+    }
+    static void tick(DravonAudioProcessor& p) { p.timerCallback(); }
+    static int poolJobs(DravonAudioProcessor& p) { return p.pool.getNumJobs(); }
+    static bool undoValid(const DravonAudioProcessor& p) { return p.undoState.isValid(); }
+
     static void installReference(DravonAudioProcessor& p, std::shared_ptr<TrackSlot> slot)
     {
         const std::lock_guard<std::mutex> lock(p.trackLock);

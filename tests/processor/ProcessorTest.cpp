@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "DravonAudioProcessor.h"
+#include "FakePlayHead.h"
 #include "ProcessorProbe.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,6 @@ struct LatencyRecorder : juce::AudioProcessorListener
     {
         if (details.latencyChanged)
             ++latencyChanges;
-    }
-};
-
-class FakePlayHead : public juce::AudioPlayHead
-{
-public:
-    bool playing = false;
-    bool reportsPosition = true;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (!reportsPosition)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying(playing);
-        return info;
     }
 };
 

@@ -1,0 +1,584 @@
+// Master It driven headlessly through the processor's operations, as the editor drives it:
+// listening through processBlock, the timer, the background plan, the asynchronous update,
+// Undo, the report and the coach's fixes.
+#include "../engine/SyntheticSong.h"
+#include "DravonAudioProcessor.h"
+#include "FakePlayHead.h"
+#include "HostRecorder.h"
+#include "MasterItJob.h"
+#include "ParameterLayout.h"
+#include "ProcessorProbe.h"
+#include "SongAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace
+{
+using State = BackgroundJobState;
+using ParameterValues = std::map<juce::String, float>;
+
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+const char* const notEnoughAudio = "Not enough audio to analyse. Play at least 10 seconds.";
+
+State stateOf(const DravonAudioProcessor& p)
+{
+    return static_cast<State>(p.masterItState.load());
+}
+
+// Waits for the background plan to end. The limit only keeps a broken build from hanging.
+bool waitForMasterIt(const DravonAudioProcessor& p)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (stateOf(p) == State::running)
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+ParameterValues parameterValues(DravonAudioProcessor& p)
+{
+    ParameterValues values;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            values[ranged->paramID] = p.parameters.getRawParameterValue(ranged->paramID)->load();
+    return values;
+}
+
+void expectSameValues(const ParameterValues& actual, const ParameterValues& expected, const char* what)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR(actual.at(id), value, std::abs(value) * 1e-5f + 1e-5f) << what << ": " << id;
+}
+
+std::shared_ptr<TrackSlot> makeSong(const SyntheticSong& source)
+{
+    auto slot = std::make_shared<TrackSlot>();
+    const int n = static_cast<int>(source.left.size());
+    slot->path = "/music/song.wav";
+    slot->audio.setSize(2, n);
+    slot->audio.copyFrom(0, 0, source.left.data(), n);
+    slot->audio.copyFrom(1, 0, source.right.data(), n);
+    slot->sampleRate = source.sampleRate;
+    slot->analysis = analyseSong(source.left.data(), source.right.data(), n, source.sampleRate);
+    return slot;
+}
+
+std::shared_ptr<TrackSlot> makeSilentSong(double seconds)
+{
+    SyntheticSong silence;
+    silence.sampleRate = rate;
+    silence.left.assign(static_cast<std::size_t>(seconds * rate), 0.0f);
+    silence.right = silence.left;
+    return makeSong(silence);
+}
+
+// A slot with no audio at all: planning it throws inside the job.
+std::shared_ptr<TrackSlot> makeBrokenSong()
+{
+    auto slot = std::make_shared<TrackSlot>();
+    slot->analysis.valid = true;
+    return slot;
+}
+
+class MasterItOrchestrationTest : public ::testing::Test
+{
+protected:
+    DravonAudioProcessor processor;
+    FakePlayHead playHead;
+    juce::MidiBuffer midi;
+
+    void SetUp() override
+    {
+        processor.setPlayHead(&playHead);
+        processor.prepareToPlay(rate, block);
+    }
+    void TearDown() override { processor.setPlayHead(nullptr); }
+
+    void set(const juce::String& id, float value) { processor.setParameterValue(id, value); }
+    float plain(const juce::String& id) { return processor.parameters.getRawParameterValue(id)->load(); }
+
+    void processBlockOf(const float* left, const float* right, int n)
+    {
+        juce::AudioBuffer<float> buffer(2, n);
+        buffer.copyFrom(0, 0, left, n);
+        buffer.copyFrom(1, 0, right, n);
+        processor.processBlock(buffer, midi);
+    }
+
+    void processSilence(int n = block)
+    {
+        juce::AudioBuffer<float> buffer(2, n);
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    }
+
+    // Plays the song through processBlock in host-sized blocks.
+    void play(const SyntheticSong& song)
+    {
+        const int n = static_cast<int>(song.left.size());
+        for (int start = 0; start < n; start += block)
+            processBlockOf(song.left.data() + start, song.right.data() + start, std::min(block, n - start));
+    }
+
+    // Captures exactly `samples` samples of loud noise into a fresh listen.
+    void captureNoise(std::int64_t samples)
+    {
+        processor.startListening(static_cast<std::size_t>(10 * rate));
+        std::mt19937 random(3);
+        // Magnitudes of at least 0.05, so that the very first sample starts the capture.
+        std::uniform_real_distribution<float> uniform(0.05f, 0.3f);
+        std::bernoulli_distribution negative(0.5);
+        const auto next = [&] { return negative(random) ? -uniform(random) : uniform(random); };
+        std::vector<float> left(block), right(block);
+        for (std::int64_t done = 0; done < samples; done += block)
+        {
+            for (int i = 0; i < block; ++i)
+            {
+                left[static_cast<std::size_t>(i)] = next();
+                right[static_cast<std::size_t>(i)] = next();
+            }
+            processBlockOf(left.data(), right.data(), static_cast<int>(std::min<std::int64_t>(block, samples - done)));
+        }
+        ASSERT_EQ(processor.capturedSamples.load(), samples);
+    }
+
+    // The Master It choices set away from their defaults, so that a change would show.
+    void moveMasterItChoices()
+    {
+        set("as_genre", 3.0f);
+        set("as_char", 2.0f);
+        set("as_loud", 2.0f);
+        set("as_custom", -10.0f);
+    }
+
+    void expectMasterItChoicesKept()
+    {
+        EXPECT_EQ(plain("as_genre"), 3.0f);
+        EXPECT_EQ(plain("as_char"), 2.0f);
+        EXPECT_EQ(plain("as_loud"), 2.0f);
+        EXPECT_EQ(plain("as_custom"), -10.0f);
+    }
+
+    // Runs the asynchronous update as the message loop would, counting what the host sees.
+    HostRecorder applyPendingResult()
+    {
+        HostRecorder host;
+        processor.addListener(&host);
+        processor.handleUpdateNowIfNeeded();
+        processor.removeListener(&host);
+        return host;
+    }
+
+    MasterResult report()
+    {
+        MasterResult out;
+        EXPECT_TRUE(processor.copyReport(out));
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
+{
+    moveMasterItChoices();
+    set("in_trim", 3.0f);
+    set("tb_amt", 80.0f);
+    set("st_width", 120.0f);
+    set("gl_on", 1.0f);
+
+    playHead.playing = true;
+    processSilence(); // the audio thread sees the host playing
+    processor.startListening();
+    EXPECT_TRUE(processor.listening.load());
+    EXPECT_TRUE(processor.hostWasPlaying.load());
+
+    play(makeProgrammeSong(30.0, rate, 0.8));
+    playHead.playing = false;
+    processSilence(); // the host stops after 30 s: the capture is complete
+    EXPECT_TRUE(processor.captureComplete.load());
+    EXPECT_EQ(stateOf(processor), State::idle); // nothing starts before the timer runs
+
+    const auto before = parameterValues(processor);
+    ProcessorProbe::tick(processor);
+    EXPECT_FALSE(processor.listening.load());
+    EXPECT_FALSE(processor.captureComplete.load());
+    ASSERT_EQ(stateOf(processor), State::running);
+    ASSERT_TRUE(waitForMasterIt(processor));
+    EXPECT_EQ(stateOf(processor), State::finished);
+    EXPECT_EQ(processor.getMasterItStatus(), "Done");
+    EXPECT_FLOAT_EQ(processor.masterItProgress.load(), 1.0f);
+
+    // Nothing is applied until the message thread runs the update.
+    expectSameValues(parameterValues(processor), before, "before the update");
+    EXPECT_FALSE(ProcessorProbe::undoValid(processor));
+    MasterResult none;
+    EXPECT_FALSE(processor.copyReport(none));
+
+    processor.resetMetersRequested = false;
+    const auto host = applyPendingResult();
+    EXPECT_EQ(host.gestureStarts.size(), 59u);
+    for (const auto& [index, count] : host.gestureStarts)
+    {
+        EXPECT_EQ(count, 1) << index;
+        const auto id = dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index])->paramID;
+        EXPECT_FALSE(id.startsWith("as_")) << id;
+    }
+    expectMasterItChoicesKept();
+
+    const auto result = report();
+    ASSERT_TRUE(result.valid);
+    EXPECT_FALSE(result.steps.empty());
+    const auto applied = processor.getChainSettings();
+    EXPECT_NEAR(applied.inputTrimDb, result.settings.inputTrimDb, 0.051);
+    EXPECT_NEAR(applied.pushDb, result.settings.pushDb, 0.0051);
+    EXPECT_EQ(applied.glueOn, result.settings.glueOn);
+    EXPECT_NEAR(applied.width, result.settings.width, 0.0051);
+    EXPECT_NEAR(applied.ceilingDbtp, result.settings.ceilingDbtp, 0.051);
+
+    // The meters start measuring the new master from zero.
+    EXPECT_TRUE(processor.resetMetersRequested.load());
+    processSilence();
+    EXPECT_NEAR(processor.meters.secondsMeasured.load(), block / rate, 1e-6);
+    EXPECT_EQ(processor.meters.clipCount.load(), 0);
+
+    // Undo swaps back and forth and never touches the choices.
+    ASSERT_TRUE(processor.canRevertMasterIt());
+    const auto planned = parameterValues(processor);
+    processor.revertMasterIt();
+    expectSameValues(parameterValues(processor), before, "after Undo");
+    processor.revertMasterIt();
+    expectSameValues(parameterValues(processor), planned, "after a second Undo");
+    expectMasterItChoicesKept();
+
+    // An invalid run (a silent song) fails, changes no parameter, keeps the snapshot and
+    // still becomes the report with its warning.
+    ProcessorProbe::installSong(processor, makeSilentSong(12.0));
+    processor.songMode = true;
+    processor.startMasterIt();
+    ASSERT_TRUE(waitForMasterIt(processor));
+    EXPECT_EQ(stateOf(processor), State::failed);
+    const auto quiet = applyPendingResult();
+    EXPECT_TRUE(quiet.gestureStarts.empty());
+    const auto failed = report();
+    EXPECT_FALSE(failed.valid);
+    ASSERT_EQ(failed.warnings.size(), 1u);
+    EXPECT_EQ(failed.warnings[0], notEnoughAudio);
+    processor.revertMasterIt();
+    expectSameValues(parameterValues(processor), before, "Undo after the invalid run");
+}
+
+TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
+{
+    const auto fiveSeconds = static_cast<std::int64_t>(5 * rate);
+
+    // Exactly five seconds: neither LISTEN nor MASTER IT nor the timer starts a plan.
+    captureNoise(fiveSeconds);
+    processor.captureComplete = true;
+    ProcessorProbe::tick(processor);
+    EXPECT_FALSE(processor.listening.load());
+    EXPECT_EQ(stateOf(processor), State::idle);
+    processor.startMasterIt();
+    EXPECT_EQ(stateOf(processor), State::idle);
+    EXPECT_EQ(processor.getMasterItStatus(), "");
+
+    captureNoise(fiveSeconds);
+    processor.stopListening();
+    EXPECT_EQ(stateOf(processor), State::idle);
+
+    // One sample more: LISTEN starts it.
+    captureNoise(fiveSeconds + 1);
+    processor.stopListening();
+    EXPECT_EQ(stateOf(processor), State::running);
+    ASSERT_TRUE(waitForMasterIt(processor));
+    EXPECT_NE(stateOf(processor), State::running);
+}
+
+TEST_F(MasterItOrchestrationTest, TheTimerEndsACompleteCaptureAndConsumesLateCompletions)
+{
+    captureNoise(static_cast<std::int64_t>(5 * rate) + 1);
+    processor.captureComplete = true;
+    ProcessorProbe::tick(processor);
+    EXPECT_FALSE(processor.listening.load());
+    EXPECT_EQ(stateOf(processor), State::running);
+    ASSERT_TRUE(waitForMasterIt(processor));
+
+    // A completion seen after listening was stopped by hand is simply consumed.
+    const auto state = stateOf(processor);
+    processor.captureComplete = true;
+    ProcessorProbe::tick(processor);
+    EXPECT_FALSE(processor.captureComplete.load());
+    EXPECT_EQ(stateOf(processor), state);
+}
+
+TEST_F(MasterItOrchestrationTest, SongOrCaptureIsChosenByModeAndCaptureLength)
+{
+    // The loaded song throws inside the job, so its plan is told apart from the capture's
+    // by the status text, without a full planner run.
+    struct Case
+    {
+        bool songLoaded, songMode, longCapture;
+        bool starts, plansSong;
+    };
+    const Case cases[] {
+        { false, false, false, false, false }, { false, true, false, false, false },
+        { false, false, true, true, false },   { true, false, true, true, false },
+        { true, true, true, true, true },      { true, false, false, true, true },
+        { true, true, false, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        DravonAudioProcessor fresh;
+        fresh.prepareToPlay(8000.0, block);
+        // A capture of 5 s (too short) or 6 s of a low tone at 8 kHz.
+        fresh.startListening(static_cast<std::size_t>(8000 * 10));
+        const int seconds = c.longCapture ? 6 : 5;
+        juce::AudioBuffer<float> buffer(2, 8000);
+        for (int i = 0; i < 8000; ++i)
+            buffer.setSample(0, i, 0.3f * static_cast<float>(std::sin(0.1 * i)));
+        buffer.copyFrom(1, 0, buffer, 0, 0, 8000);
+        for (int s = 0; s < seconds; ++s)
+        {
+            juce::AudioBuffer<float> copy(buffer);
+            fresh.processBlock(copy, midi);
+        }
+        fresh.listening = false;
+        if (c.songLoaded)
+            ProcessorProbe::installSong(fresh, makeBrokenSong());
+        fresh.songMode = c.songMode;
+
+        fresh.startMasterIt();
+        const auto trace = ::testing::Message() << "song " << c.songLoaded << " mode " << c.songMode
+                                                << " long " << c.longCapture;
+        if (!c.starts)
+        {
+            EXPECT_EQ(stateOf(fresh), State::idle) << trace;
+            continue;
+        }
+        ASSERT_TRUE(waitForMasterIt(fresh)) << trace;
+        EXPECT_EQ(fresh.getMasterItStatus() == MasterItJob::errorText(), c.plansSong) << trace;
+    }
+}
+
+TEST_F(MasterItOrchestrationTest, ASecondMasterItWhileRunningIsIgnored)
+{
+    ProcessorProbe::installSong(processor, makeSong(makeProgrammeSong(20.0, rate, 0.8)));
+    processor.startMasterIt();
+    ASSERT_EQ(stateOf(processor), State::running);
+    processor.startMasterIt();
+    processor.startMasterIt();
+    EXPECT_LE(ProcessorProbe::poolJobs(processor), 1);
+    ASSERT_TRUE(waitForMasterIt(processor));
+    EXPECT_EQ(stateOf(processor), State::finished);
+    EXPECT_EQ(applyPendingResult().gestureStarts.size(), 59u);
+    // The one result was applied once: nothing is left pending.
+    EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
+}
+
+TEST_F(MasterItOrchestrationTest, AThrowingRunFailsWithAStatusAndMasterItStaysUsable)
+{
+    ProcessorProbe::installSong(processor, makeBrokenSong());
+    processor.songMode = true;
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        processor.startMasterIt();
+        ASSERT_TRUE(waitForMasterIt(processor));
+        EXPECT_EQ(stateOf(processor), State::failed);
+        EXPECT_EQ(processor.getMasterItStatus(), MasterItJob::errorText());
+        EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
+        const auto failed = report();
+        EXPECT_FALSE(failed.valid);
+        ASSERT_EQ(failed.warnings.size(), 1u);
+        EXPECT_EQ(failed.warnings[0], MasterItJob::errorText());
+        EXPECT_FALSE(processor.canRevertMasterIt());
+    }
+}
+
+TEST_F(MasterItOrchestrationTest, UndoBeforeAnyValidRunDoesNothing)
+{
+    set("in_trim", 4.0f);
+    HostRecorder host;
+    processor.addListener(&host);
+    processor.revertMasterIt();
+    processor.removeListener(&host);
+    EXPECT_TRUE(host.gestureStarts.empty());
+    EXPECT_EQ(plain("in_trim"), 4.0f);
+}
+
+TEST_F(MasterItOrchestrationTest, ACancelledRunAppliesNothing)
+{
+    ProcessorProbe::installSong(processor, makeSong(makeProgrammeSong(20.0, rate, 0.8)));
+    const auto before = parameterValues(processor);
+    processor.startMasterIt();
+    processor.shuttingDown = true; // what the destructor raises
+    ASSERT_TRUE(waitForMasterIt(processor));
+    EXPECT_EQ(stateOf(processor), State::failed);
+    EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
+    expectSameValues(parameterValues(processor), before, "after a cancelled run");
+    EXPECT_FALSE(ProcessorProbe::undoValid(processor));
+}
+
+TEST(MasterItShutdown, DestroyingTheProcessorDuringARunCancelsItAndAppliesNothing)
+{
+    HostRecorder host;
+    {
+        auto processor = std::make_unique<DravonAudioProcessor>();
+        processor->prepareToPlay(rate, block);
+        ProcessorProbe::installSong(*processor, makeSong(makeProgrammeSong(60.0, rate, 0.8)));
+        processor->startMasterIt();
+        // Let the planner get going before the processor goes.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (processor->getMasterItStatus() == "Analysing" && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(stateOf(*processor), State::running);
+        processor->addListener(&host);
+    }
+    // Any update the job might have posted would run here.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(host.changes.empty());
+    EXPECT_TRUE(host.gestureStarts.empty());
+}
+
+TEST_F(MasterItOrchestrationTest, CoachFixesSetTheirParameterAndResetTheMeters)
+{
+    struct Case
+    {
+        CoachFixKind kind;
+        std::int32_t band;
+        double value;
+        const char* id;
+        float expected;
+    };
+    const Case cases[] {
+        { CoachFixKind::push, 0, 2.5, "lim_push", 2.5f },
+        { CoachFixKind::toneBand, 7, -1.5, "tb_7", -1.5f },
+        { CoachFixKind::toneBand, 0, 2.0, "tb_0", 2.0f },
+        { CoachFixKind::bassMono, 0, 120.0, "st_mono", 120.0f },
+        { CoachFixKind::width, 0, 0.8, "st_width", 80.0f },
+        { CoachFixKind::none, 0, 5.0, nullptr, 0.0f },
+        { CoachFixKind::toneBand, 10, 3.0, nullptr, 0.0f }, // names no band: nothing changes
+    };
+    for (const auto& c : cases)
+    {
+        processor.resetMetersRequested = false;
+        HostRecorder host;
+        processor.addListener(&host);
+        processor.applyCoachFix({ c.kind, c.band, c.value, "Fix" });
+        processor.removeListener(&host);
+
+        EXPECT_TRUE(processor.resetMetersRequested.load()) << static_cast<int>(c.kind);
+        if (c.id == nullptr)
+        {
+            EXPECT_TRUE(host.gestureStarts.empty()) << static_cast<int>(c.kind);
+            continue;
+        }
+        EXPECT_EQ(host.gestureStarts.size(), 1u) << c.id;
+        EXPECT_NEAR(plain(c.id), c.expected, 1e-4f) << c.id;
+    }
+}
+
+TEST_F(MasterItOrchestrationTest, ListeningTakesTheTransportFromTheAudioThread)
+{
+    // The play head says playing, but no block has run yet: the audio thread's last view
+    // (stopped) is what counts, and the play head is not asked off the audio thread.
+    playHead.playing = true;
+    processor.startListening(1000);
+    EXPECT_FALSE(processor.hostWasPlaying.load());
+    processSilence();
+    EXPECT_TRUE(processor.hostWasPlaying.load());
+}
+
+TEST_F(MasterItOrchestrationTest, ARateChangeEndsListeningAndTheCaptureKeepsItsRate)
+{
+    // 4.8 s at 48 kHz: too short at its own rate, although more than 5 s at 44.1 kHz.
+    processor.prepareToPlay(48000.0, block);
+    processor.startListening(48000 * 10);
+    std::vector<float> loud(block, 0.25f);
+    for (int b = 0; b < 450; ++b)
+        processBlockOf(loud.data(), loud.data(), block);
+    ASSERT_EQ(processor.capturedSamples.load(), 450 * block);
+
+    processor.prepareToPlay(44100.0, block);
+    EXPECT_FALSE(processor.listening.load());
+    EXPECT_EQ(processor.captureSampleRate.load(), 48000.0);
+    EXPECT_EQ(processor.capturedSamples.load(), 450 * block);
+    EXPECT_FALSE(processor.captureIsLongEnough());
+    processor.startMasterIt();
+    EXPECT_EQ(stateOf(processor), State::idle);
+
+    // The same rate again keeps a running capture going.
+    processor.startListening(48000 * 10);
+    processor.prepareToPlay(44100.0, 256);
+    EXPECT_TRUE(processor.listening.load());
+    EXPECT_EQ(processor.captureSampleRate.load(), 44100.0);
+}
+
+TEST_F(MasterItOrchestrationTest, ListenToggledWhileTheAudioThreadRuns)
+{
+    // LISTEN pressed again and again, with buffer sizes that force reallocation, while the
+    // audio thread keeps capturing: the buffers are never resized under its writes (the
+    // thread sanitizer build checks this), and every count stays within its buffer.
+    std::atomic<bool> stop { false };
+    std::thread audio([this, &stop] {
+        std::vector<float> loud(64, 0.3f);
+        juce::AudioBuffer<float> buffer(2, 64);
+        while (!stop.load())
+        {
+            buffer.copyFrom(0, 0, loud.data(), 64);
+            buffer.copyFrom(1, 0, loud.data(), 64);
+            processor.processBlock(buffer, midi);
+        }
+    });
+    for (int round = 0; round < 300; ++round)
+    {
+        const auto capacity = static_cast<std::size_t>(1000 + 37 * (round % 5));
+        processor.startListening(capacity);
+        std::this_thread::yield();
+        processor.stopListening(); // far below five seconds: no plan starts
+        EXPECT_LE(processor.capturedSamples.load(), static_cast<std::int64_t>(capacity));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(stateOf(processor), State::idle);
+}
+
+TEST(MasterItJob, AFailedAllocationEndsTheRunWithItsText)
+{
+    const auto song = makeProgrammeSong(3.0, rate, 0.8);
+    MasterItJob job;
+    job.left = std::make_shared<std::vector<float>>(song.left);
+    job.right = std::make_shared<std::vector<float>>(song.right);
+    job.sampleRate = rate;
+    const MasterItProgress throwing = [](double, const char*) { throw std::bad_alloc(); };
+    juce::String failure;
+    const auto result = job.run(throwing, nullptr, failure);
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(failure, MasterItJob::outOfMemoryText());
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], MasterItJob::outOfMemoryText());
+}
+
+TEST(MasterItJob, TooShortACaptureGivesThePlannersWarningWithoutAFailure)
+{
+    const auto song = makeProgrammeSong(0.5, rate, 0.8);
+    MasterItJob job;
+    job.left = std::make_shared<std::vector<float>>(song.left);
+    job.right = std::make_shared<std::vector<float>>(song.right);
+    job.sampleRate = rate;
+    juce::String failure;
+    const auto result = job.run({}, nullptr, failure);
+    EXPECT_FALSE(result.valid);
+    EXPECT_TRUE(failure.isEmpty());
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0], notEnoughAudio);
+}
