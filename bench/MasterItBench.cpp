@@ -119,11 +119,13 @@ static void BM_MasterItFourMinuteSong(benchmark::State& state)
     state.counters["reached_lufs"] = result.reachedLufs;
     std::printf("Master It, %.0f s song at %.0f Hz: %.2f s wall, %d whole-song renders (%d tone, %d output)\n"
                 "  tone %.2f s, spectrum %.2f s (%d), levels %.2f s (%d), compressors %.2f s (%d), loudness %.2f s,\n"
-                "  output stage %.2f s (%.3f s per render); reached %.2f LUFS, %.2f dBTP\n",
+                "  output stage %.2f s (%.3f s per render; %d final checks started ahead on spare cores)\n"
+                "  reached %.2f LUFS, %.2f dBTP\n",
                 songSeconds, songRate, stats.totalSeconds, renders, stats.toneRenders, stats.outputRenders,
                 stats.toneSeconds, stats.spectrumSeconds, stats.spectrumPasses, stats.levelSeconds, stats.levelPasses,
                 stats.dynamicsSeconds, stats.dynamicsPasses, stats.loudnessSeconds, stats.outputSeconds,
-                stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0, result.reachedLufs,
+                stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0, stats.finalChecksAhead,
+                result.reachedLufs,
                 result.truePeakDbtp);
 }
 BENCHMARK(BM_MasterItFourMinuteSong)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

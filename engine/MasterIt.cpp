@@ -5,7 +5,6 @@
 #include "MasterItMeasurements.h"
 #include "MultibandCompressor.h"
 #include "ScopedFlushDenormals.h"
-#include "SpectrumAnalyser.h"
 #include "NumberFormat.h"
 #include "StyleProfiles.h"
 #include "TonePassJob.h"
@@ -14,9 +13,13 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace
@@ -114,6 +117,104 @@ double limitTo(double x, double lo, double hi, double fallback)
     return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback;
 }
 
+
+// While the loudness search measures one push, the final check of that push (on the push
+// parameter's 0.01 dB grid, with peaks) runs beside it on spare cores; when that push turns out
+// to be the best, the final check is already done. It is exactly the render the final check
+// would make, so the result never depends on whether it ran ahead.
+class FinalCheckAhead
+{
+public:
+    FinalCheckAhead(const std::vector<float>& leftBuffer, const std::vector<float>& rightBuffer, double rate)
+        : left(leftBuffer), right(rightBuffer), sampleRate(rate),
+          enabled(std::thread::hardware_concurrency() >= minimumCores)
+    {
+    }
+
+    ~FinalCheckAhead() { keepOnly(nanKey, nanKey); }
+
+    FinalCheckAhead(const FinalCheckAhead&) = delete;
+    FinalCheckAhead& operator=(const FinalCheckAhead&) = delete;
+
+    // Starts the final check of settings with this push, unless it is running already.
+    void start(const ChainSettings& settings, double pushDb)
+    {
+        if (!enabled || find(pushDb, settings.clipperAmount) != nullptr)
+            return;
+        Entry entry;
+        entry.pushDb = pushDb;
+        entry.clipper = settings.clipperAmount;
+        entry.abandon = std::make_unique<std::atomic<bool>>(false);
+        const std::atomic<bool>* abandon = entry.abandon.get();
+        try
+        {
+            entry.result = std::async(std::launch::async, [this, settings, pushDb, abandon] {
+                return measureOutputStage(left, right, sampleRate, settings, pushDb, true, abandon);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            return; // no thread to spare: the final check renders on its own later
+        }
+        entries.push_back(std::move(entry));
+        ++started;
+    }
+
+    // Stops and forgets every check but the one for this push and clipper.
+    void keepOnly(double pushDb, double clipper)
+    {
+        for (Entry& entry : entries)
+            if (!(entry.pushDb == pushDb && entry.clipper == clipper))
+                entry.abandon->store(true);
+        for (Entry& entry : entries)
+            if (entry.abandon->load() && entry.result.valid())
+                entry.result.wait();
+        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.abandon->load(); }),
+                      entries.end());
+    }
+
+    // The finished check for these settings (waits for it), or false when none was started.
+    bool take(const ChainSettings& settings, OutputMeasurement& measurement)
+    {
+        Entry* entry = find(settings.pushDb, settings.clipperAmount);
+        if (entry == nullptr)
+            return false;
+        measurement = entry->result.get();
+        entry->abandon->store(true); // consumed
+        keepOnly(nanKey, nanKey);
+        return true;
+    }
+
+    int startedCount() const noexcept { return started; }
+
+private:
+    static constexpr unsigned minimumCores = 6; // two three-stage renders side by side
+    static constexpr double nanKey = std::numeric_limits<double>::quiet_NaN(); // matches no entry
+
+    struct Entry
+    {
+        double pushDb = 0.0;
+        double clipper = 0.0;
+        std::unique_ptr<std::atomic<bool>> abandon;
+        std::future<OutputMeasurement> result;
+    };
+
+    Entry* find(double pushDb, double clipper)
+    {
+        for (Entry& entry : entries)
+            if (entry.pushDb == pushDb && entry.clipper == clipper && !entry.abandon->load())
+                return &entry;
+        return nullptr;
+    }
+
+    const std::vector<float>& left;
+    const std::vector<float>& right;
+    const double sampleRate;
+    const bool enabled;
+    std::vector<Entry> entries;
+    int started = 0;
+};
+
 class Planner
 {
 public:
@@ -177,6 +278,7 @@ private:
     ChainSettings settings {};
     MasterResult result {};
     std::vector<float> bufferLeft, bufferRight;
+    std::unique_ptr<FinalCheckAhead> finalAhead; // declared after the buffers it reads: stops first
 
     bool referenceUsable() const { return choices.hasReference && choices.reference.valid; }
 
@@ -190,6 +292,7 @@ private:
     // A cancelled run keeps the lines and targets written so far, but no plan.
     MasterResult cancelled()
     {
+        finalAhead.reset(); // stops the renders that read the buffers
         bufferLeft = {};
         bufferRight = {};
         result.valid = false;
@@ -280,12 +383,12 @@ private:
                                    + " to " + f0(100.0 * settings.width) + "%.");
     }
 
-    // Long-term spectrum of the working buffers, frame by frame so that a cancel is answered
-    // between frames. False when the run was cancelled; accumulated false when no frame counted.
-    bool measureSpectrum(SpectrumAnalyser& analyser, bool& accumulated) const
+    // Octave bands of the working buffers' long-term spectrum. False when the run was cancelled;
+    // measured false when no frame counted.
+    bool measureSpectrum(BandCurve& bands, bool& measured) const
     {
         const PassTimer timer(stats, &MasterItStats::spectrumPasses, &MasterItStats::spectrumSeconds);
-        accumulated = accumulateSongSpectrum(analyser, bufferLeft.data(), bufferRight.data(), n, cancel);
+        measured = measureSongOctaveBands(bufferLeft.data(), bufferRight.data(), n, sampleRate, cancel, bands);
         return !isCancelled(cancel);
     }
 
@@ -308,13 +411,13 @@ private:
         {
             if (isCancelled(cancel))
                 return false;
-            auto analyser = std::make_unique<SpectrumAnalyser>();
+            BandCurve measured {};
             bool accumulated = false;
-            if (!measureSpectrum(*analyser, accumulated))
+            if (!measureSpectrum(measured, accumulated))
                 return false;
             if (!accumulated)
                 break; // nothing measurable: keep the first estimate
-            const double change = correctTone(analyser->getOctaveBands(sampleRate));
+            const double change = correctTone(measured);
             reportProgress(progress, 0.08 + 0.04 * pass, "Shaping tone");
             if (change < 0.2)
                 break;
@@ -533,8 +636,12 @@ private:
     }
 
     // Loudness of the master for one push; false when the run was cancelled during the render.
+    // The push the final check uses when this one turns out the best.
+    static double finalPushFor(double pushDb) { return std::clamp(q2(pushDb), range::minPush, range::maxPush); }
+
     bool loudnessAt(double pushDb, double& lufs) const
     {
+        finalAhead->start(settings, finalPushFor(pushDb));
         const PassTimer timer(stats, &MasterItStats::outputRenders, &MasterItStats::outputSeconds);
         lufs = measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, pushDb, false, cancel).integratedLufs;
         return !isCancelled(cancel);
@@ -552,6 +659,7 @@ private:
             clipper = std::clamp(q2(style.clipperAmount), 0.0, 1.0);
         reportProgress(progress, 0.5, "Hitting the loudness target");
 
+        finalAhead = std::make_unique<FinalCheckAhead>(bufferLeft, bufferRight, sampleRate);
         double best = x0;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -565,7 +673,7 @@ private:
             clipper = std::min(q2(clipper + (clipper < 0.3 ? 0.5 : 0.35)), 1.0);
             x0 = best;
         }
-        settings.pushDb = std::clamp(q2(best), range::minPush, range::maxPush);
+        settings.pushDb = finalPushFor(best);
         return true;
     }
 
@@ -578,6 +686,7 @@ private:
             return false;
         best = x0;
         bestErr = std::abs(target - l0);
+        finalAhead->keepOnly(finalPushFor(best), settings.clipperAmount);
         double x1 = std::clamp(x0 + (target - l0), range::minPush, range::maxPush);
         for (int k = 1; k <= 7; ++k)
         {
@@ -596,6 +705,7 @@ private:
                 best = x1;
                 bestErr = std::abs(target - l1);
             }
+            finalAhead->keepOnly(finalPushFor(best), settings.clipperAmount);
             double slope = (l1 - l0) / (x1 - x0);
             if (!std::isfinite(slope))
                 slope = 1.0;
@@ -613,8 +723,13 @@ private:
         reportProgress(progress, 0.95, "Final check");
         const OutputMeasurement m = [&] {
             const PassTimer timer(stats, &MasterItStats::outputRenders, &MasterItStats::outputSeconds);
+            OutputMeasurement ahead;
+            if (finalAhead->take(settings, ahead))
+                return ahead;
             return measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, settings.pushDb, true, cancel);
         }();
+        if (stats != nullptr)
+            stats->finalChecksAhead = finalAhead->startedCount();
         if (isCancelled(cancel))
             return false;
         result.reachedLufs = m.integratedLufs;

@@ -5,7 +5,6 @@
 #include "LinkwitzRileyFilter.h"
 #include "MasterItProgress.h"
 #include "ScopedFlushDenormals.h"
-#include "SpectrumAnalyser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,11 +74,6 @@ struct BandSplitter
     }
 };
 
-// The analyser counts samples that are not finite as silence.
-double finiteOrZero(float x)
-{
-    return std::isfinite(x) ? static_cast<double>(x) : 0.0;
-}
 } // namespace
 
 std::array<double, 3> measureBandLevels(const std::vector<float>& left, const std::vector<float>& right,
@@ -162,56 +156,6 @@ double measureGlueLevel(const std::vector<float>& left, const std::vector<float>
             histogram.add(level);
     }
     return histogram.percentile(percentile);
-}
-
-bool accumulateSongSpectrum(SpectrumAnalyser& analyser, const float* left, const float* right, std::int64_t count,
-                            const std::atomic<bool>* cancel)
-{
-    const ScopedFlushDenormals flushDenormals;
-    const std::int64_t frameSize = analyser.fftSize;
-    const std::int64_t hop = frameSize / 2;
-    if (count < frameSize)
-        return false;
-
-    // Frames polled for a cancel this often: a few hundred thousand samples each time.
-    constexpr size_t framesPerPoll = 16;
-
-    std::vector<double> framePowers;
-    framePowers.reserve(static_cast<size_t>((count - frameSize) / hop + 1));
-    for (std::int64_t start = 0; start + frameSize <= count; start += hop)
-    {
-        if (framePowers.size() % framesPerPoll == 0 && isCancelled(cancel))
-            return false;
-        double sum = 0.0;
-        for (std::int64_t i = start; i < start + frameSize; ++i)
-        {
-            const double l = finiteOrZero(left[i]);
-            const double r = finiteOrZero(right[i]);
-            sum += l * l + r * r;
-        }
-        framePowers.push_back(sum / static_cast<double>(frameSize));
-    }
-
-    double mean = 0.0;
-    for (double power : framePowers)
-        mean += power;
-    mean /= static_cast<double>(framePowers.size());
-
-    // Silence, fades and gaps would dilute the balance of the music itself.
-    bool accumulated = false;
-    for (size_t frame = 0; frame < framePowers.size(); ++frame)
-    {
-        if (frame % framesPerPoll == 0 && isCancelled(cancel))
-            return accumulated;
-        const double power = framePowers[frame];
-        if (power >= 0.01 * mean && power > 1e-10)
-        {
-            const auto start = static_cast<std::int64_t>(frame) * hop;
-            analyser.addFrame(left + start, right + start, 1.0);
-            accumulated = true;
-        }
-    }
-    return accumulated;
 }
 
 double getToneCutLimit(int band)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BandCurve.h"
 #include "ChainSettings.h"
 #include "OutputMeasurement.h"
 
@@ -8,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-class SpectrumAnalyser;
 
 // Offline measurements with which Master It tunes the chain. Each call builds and destroys its
 // own chain, meter and filters. The optional cancel flag is polled inside the whole-song loop;
@@ -32,12 +32,12 @@ OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::
                                      double sampleRate, ChainSettings settings, double pushDb, bool measurePeaks,
                                      const std::atomic<bool>* cancel = nullptr);
 
-// Accumulates a whole song's long-term spectrum into a fresh analyser exactly as
-// SpectrumAnalyser::accumulateSong does (frames at half-frame hops, frames under 1 % of the
-// mean frame power skipped), but polls the cancel flag between frames. Returns true when at
-// least one frame was accumulated; a cancelled call returns what it has so far.
-bool accumulateSongSpectrum(SpectrumAnalyser& analyser, const float* left, const float* right, std::int64_t count,
-                            const std::atomic<bool>* cancel);
+// Octave bands of a song's long-term spectrum, exactly as SpectrumAnalyser::accumulateSong
+// followed by SpectrumAnalyser::getOctaveBands gives them (the same frames, summed in the same
+// order), with the frames' transforms spread over several cores and the cancel flag polled
+// between batches. False when no frame could be accumulated (or on a cancel); bands untouched.
+bool measureSongOctaveBands(const float* left, const float* right, std::int64_t count, double sampleRate,
+                            const std::atomic<bool>* cancel, BandCurve& bands);
 
 // How far Master It may cut or lift one tone band, in dB.
 double getToneCutLimit(int band);

@@ -10,6 +10,7 @@ struct MasterItStats
     int dynamicsPasses = 0;   // the multiband and glue compressors over the buffers
     int loudnessPasses = 0;   // loudness before the output stage
     int outputRenders = 0;    // the output stage with a loudness measurement (search and final check)
+    int finalChecksAhead = 0; // final checks started beside the search on spare cores
     double toneSeconds = 0.0;
     double spectrumSeconds = 0.0;
     double levelSeconds = 0.0;

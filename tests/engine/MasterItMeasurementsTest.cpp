@@ -143,22 +143,42 @@ TEST(MasterItMeasurements, BandLevelsFindEachToneInItsBand)
     }
 }
 
-TEST(MasterItMeasurements, CancellableSpectrumMatchesTheAnalysersOwnPass)
+TEST(MasterItMeasurements, SongOctaveBandsMatchTheAnalysersOwnPass)
 {
-    const double fs = 44100.0;
-    auto song = makeProgrammeSong(5.0, fs);
-    // A silent stretch in the middle must be skipped the same way.
-    for (size_t i = 60000; i < 120000; ++i)
-        song.left[i] = song.right[i] = 0.0f;
-    const auto count = static_cast<std::int64_t>(song.left.size());
+    struct Case
+    {
+        double sampleRate;
+        double seconds;
+    };
+    const Case cases[] = { { 44100.0, 6.0 }, { 96000.0, 3.0 }, { 22050.0, 8.0 } };
+    for (const auto& c : cases)
+    {
+        auto song = makeProgrammeSong(c.seconds, c.sampleRate);
+        // A silent stretch in the middle must be skipped the same way.
+        for (size_t i = song.left.size() / 3; i < song.left.size() / 2; ++i)
+            song.left[i] = song.right[i] = 0.0f;
+        const auto count = static_cast<std::int64_t>(song.left.size());
 
-    SpectrumAnalyser own, cancellable;
-    ASSERT_TRUE(own.accumulateSong(song.left.data(), song.right.data(), count));
-    ASSERT_TRUE(accumulateSongSpectrum(cancellable, song.left.data(), song.right.data(), count, nullptr));
-    EXPECT_EQ(own.getOctaveBands(fs), cancellable.getOctaveBands(fs));
+        SpectrumAnalyser own;
+        ASSERT_TRUE(own.accumulateSong(song.left.data(), song.right.data(), count));
+        BandCurve bands {};
+        ASSERT_TRUE(measureSongOctaveBands(song.left.data(), song.right.data(), count, c.sampleRate, nullptr, bands));
+        EXPECT_EQ(bands, own.getOctaveBands(c.sampleRate)) << c.sampleRate;
+    }
+}
 
-    SpectrumAnalyser tooShort;
-    EXPECT_FALSE(accumulateSongSpectrum(tooShort, song.left.data(), song.right.data(), 8191, nullptr));
+TEST(MasterItMeasurements, SongOctaveBandsOfTooLittleOrCancelled)
+{
+    const auto song = makeProgrammeSong(2.0, 44100.0);
+    BandCurve bands {};
+    bands[3] = 7.0;
+    EXPECT_FALSE(measureSongOctaveBands(song.left.data(), song.right.data(), 8191, 44100.0, nullptr, bands));
+    const std::vector<float> silence(20000, 0.0f);
+    EXPECT_FALSE(measureSongOctaveBands(silence.data(), silence.data(), 20000, 44100.0, nullptr, bands));
+    std::atomic<bool> cancel { true };
+    EXPECT_FALSE(measureSongOctaveBands(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()),
+                                        44100.0, &cancel, bands));
+    EXPECT_EQ(bands[3], 7.0); // untouched
 }
 
 TEST(ScopedFlushDenormals, FlushesOnlyInsideItsScope)
