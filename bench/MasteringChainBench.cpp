@@ -1,9 +1,11 @@
 #include "MasteringChain.h"
+#include "ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -110,3 +112,48 @@ static void BM_MasteringChainEveryStageOn(benchmark::State& state)
     runChain(state, everyStageOn());
 }
 BENCHMARK(BM_MasteringChainEveryStageOn);
+
+// Silence after music, every stage on: recursive filters and the Space room decay towards the
+// denormal range, where arithmetic is far slower unless the thread flushes denormals (the
+// argument: 0 as the thread comes, 1 with denormals flushed to zero, as the audio thread
+// should run).
+static void BM_MasteringChainSilenceAfterMusic(benchmark::State& state)
+{
+    const bool flush = state.range(0) != 0;
+    MasteringChain chain;
+    const ChainSettings settings = everyStageOn();
+    chain.setSettings(settings, true);
+    chain.prepare(benchRate);
+    const std::vector<double> music = programme(static_cast<std::size_t>(benchRate), 0.0);
+    for (double x : music)
+    {
+        double l = x, r = -x;
+        chain.processSample(l, r);
+    }
+    // Let the tails decay for a while first, as after the end of a song.
+    for (int n = 0; n < 30 * static_cast<int>(benchRate); ++n)
+    {
+        double l = 0.0, r = 0.0;
+        chain.processSample(l, r);
+    }
+    std::vector<double> left(blockSize), right(blockSize);
+    for (auto _ : state)
+    {
+        std::unique_ptr<ScopedFlushDenormals> scope;
+        if (flush)
+            scope = std::make_unique<ScopedFlushDenormals>();
+        chain.setSettings(settings);
+        for (std::size_t n = 0; n < blockSize; ++n)
+        {
+            left[n] = 0.0;
+            right[n] = 0.0;
+            chain.processSample(left[n], right[n]);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    const auto samples = static_cast<double>(blockSize);
+    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MasteringChainSilenceAfterMusic)->ArgName("flushDenormals")->Arg(0)->Arg(1);

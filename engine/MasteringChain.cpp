@@ -1,6 +1,7 @@
 #include "MasteringChain.h"
 
 #include "SampleRateCheck.h"
+#include "ScopedFlushDenormals.h"
 #include "WarmthType.h"
 
 #include <algorithm>
@@ -219,6 +220,7 @@ void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
 
 void MasteringChain::processSample(double& left, double& right, bool tonePassOnly) noexcept
 {
+    const ScopedFlushDenormals flushDenormals; // decaying tails must not slow the thread down
     left = finiteOrSilence(left);
     right = finiteOrSilence(right);
 
@@ -242,6 +244,7 @@ void MasteringChain::processSample(double& left, double& right, bool tonePassOnl
 
 void MasteringChain::processOutputStage(double& left, double& right) noexcept
 {
+    const ScopedFlushDenormals flushDenormals;
     left = finiteOrSilence(left);
     right = finiteOrSilence(right);
     runOutputStage(left, right);
