@@ -261,27 +261,32 @@ double MasteringChain::softClip(double x) const noexcept
     return x < 0.0 ? -shaped : shaped;
 }
 
-double MasteringChain::runOversampledSection(int channel, double x) noexcept
+// The four oversampled values of a stereo sample: Warmth, push, clipper.
+void MasteringChain::shapeOversampled(double& value) const noexcept
 {
-    HalfBandOversampler& oversampler = oversamplers[static_cast<std::size_t>(channel)];
-    double first = 0.0, second = 0.0;
-    oversampler.upsample(x, first, second);
     if (settings.warmthOn)
-    {
-        first = warmth.process(first);
-        second = warmth.process(second);
-    }
-    first *= pushGain;
-    second *= pushGain;
+        value = warmth.process(value);
+    value *= pushGain;
     if (clipperAmount > 0.0)
-    {
-        first = softClip(first);
-        second = softClip(second);
-    }
-    double y = oversampler.downsample(first, second);
+        value = softClip(value);
+}
+
+void MasteringChain::runOversampledSection(double& left, double& right) noexcept
+{
+    double leftFirst = 0.0, leftSecond = 0.0, rightFirst = 0.0, rightSecond = 0.0;
+    HalfBandOversampler::upsampleStereo(oversamplers[0], oversamplers[1], left, right,
+                                        leftFirst, leftSecond, rightFirst, rightSecond);
+    shapeOversampled(leftFirst);
+    shapeOversampled(leftSecond);
+    shapeOversampled(rightFirst);
+    shapeOversampled(rightSecond);
+    HalfBandOversampler::downsampleStereo(oversamplers[0], oversamplers[1], leftFirst, leftSecond,
+                                          rightFirst, rightSecond, left, right);
     if (settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube))
-        y = tubeDcBlockers[static_cast<std::size_t>(channel)].process(y);
-    return y;
+    {
+        left = tubeDcBlockers[0].process(left);
+        right = tubeDcBlockers[1].process(right);
+    }
 }
 
 // Rebuilds the section's state from its recent input (the sample just written excluded), as
@@ -295,8 +300,9 @@ void MasteringChain::primeOversampledSection() noexcept
     for (int back = sectionPrimingSamples; back >= 1; --back)
     {
         const auto at = static_cast<std::size_t>((oversamplerBypassIndex - back) & (sectionHistorySize - 1));
-        for (int channel = 0; channel < 2; ++channel)
-            runOversampledSection(channel, oversamplerBypassDelay[static_cast<std::size_t>(channel)][at]);
+        double l = oversamplerBypassDelay[0][at];
+        double r = oversamplerBypassDelay[1][at];
+        runOversampledSection(l, r);
     }
 }
 
@@ -331,8 +337,7 @@ void MasteringChain::runOutputStage(double& left, double& right) noexcept
             for (DcBlocker& blocker : tubeDcBlockers)
                 blocker.reset(); // its last state belongs to an earlier moment
         tubeBlockersRunning = tube;
-        left = runOversampledSection(0, left);
-        right = runOversampledSection(1, right);
+        runOversampledSection(left, right);
     }
     else
     {

@@ -69,7 +69,8 @@ public:
 
 private:
     void runOutputStage(double& left, double& right) noexcept;
-    double runOversampledSection(int channel, double x) noexcept;
+    void runOversampledSection(double& left, double& right) noexcept;
+    void shapeOversampled(double& value) const noexcept;
     void primeOversampledSection() noexcept;
     void primeLimiter() noexcept;
     double softClip(double x) const noexcept;
