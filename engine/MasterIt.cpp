@@ -344,7 +344,7 @@ private:
             const auto i = static_cast<size_t>(band);
             if (analysis.bandDb[i] < -30.0 && e[i] > 0.0)
                 e[i] = std::min(e[i], 1.0); // nearly empty band: do not lift noise
-            e[i] = std::clamp(e[i], getToneCutLimit(band), getToneBoostLimit(band));
+            e[i] = limitTo(e[i], getToneCutLimit(band), getToneBoostLimit(band), 0.0);
             settings.toneGainDb[i] = q1(e[i]);
         }
         settings.toneAmount = 1.0;
@@ -449,7 +449,7 @@ private:
             double updated = old + 0.85 * r[i];
             if (analysis.bandDb[i] < -30.0 && updated > 1.0)
                 updated = std::max(1.0, old);
-            updated = std::clamp(updated, getToneCutLimit(band), getToneBoostLimit(band));
+            updated = limitTo(updated, getToneCutLimit(band), getToneBoostLimit(band), old);
             change = std::max(change, std::abs(updated - old));
             settings.toneGainDb[i] = q1(updated);
         }

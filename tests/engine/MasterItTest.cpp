@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -414,4 +415,28 @@ TEST(MasterIt, PlannedValuesStayWithinTheParameterRanges)
 
     const OutputMeasurement heard = renderWholeChain(song, s);
     EXPECT_NEAR(heard.integratedLufs, r.reachedLufs, 0.02);
+}
+
+TEST(MasterIt, NonFiniteAnalysisFiguresGiveFiniteSettings)
+{
+    // A damaged record (restored state, a faulty capture) must not plan NaN parameters.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    AssistChoices choices = choicesFor(popStyle, balanced);
+    SongAnalysis analysis = handAnalysis(choices);
+    analysis.integratedLufs = nan;
+    analysis.bandDb[3] = nan;
+    analysis.sideToMidDb = std::numeric_limits<double>::infinity();
+    choices.hasReference = true;
+    choices.reference = handAnalysis(choices);
+    choices.reference.sideToMidDb = nan;
+    choices.ceilingDbtp = nan;
+    const MasterResult r = runOnSilence(analysis, choices);
+    ASSERT_TRUE(r.valid);
+    const ChainSettings& s = r.settings;
+    EXPECT_TRUE(std::isfinite(s.inputTrimDb));
+    for (double gain : s.toneGainDb)
+        EXPECT_TRUE(std::isfinite(gain));
+    EXPECT_TRUE(std::isfinite(s.width));
+    EXPECT_EQ(s.ceilingDbtp, -1.0);
+    EXPECT_TRUE(std::isfinite(s.pushDb));
 }
