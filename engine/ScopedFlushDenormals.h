@@ -19,22 +19,29 @@ public:
     {
 #if defined(VESK_DENORMALS_SSE)
         savedMode = _mm_getcsr();
-        _mm_setcsr(savedMode | flushToZeroBit | denormalsAreZeroBit);
+        const unsigned int wanted = savedMode | flushToZeroBit | denormalsAreZeroBit;
+        changed = wanted != savedMode;
+        if (changed) // writing the mode is far dearer than reading it; nested scopes skip it
+            _mm_setcsr(wanted);
 #elif defined(VESK_DENORMALS_AARCH64)
         std::uint64_t fpcr;
         asm volatile("mrs %0, fpcr" : "=r"(fpcr));
         savedMode = fpcr;
         fpcr |= flushToZeroBit;
-        asm volatile("msr fpcr, %0" : : "r"(fpcr));
+        changed = fpcr != savedMode;
+        if (changed) // writing the mode is far dearer than reading it; nested scopes skip it
+            asm volatile("msr fpcr, %0" : : "r"(fpcr));
 #endif
     }
 
     ~ScopedFlushDenormals() noexcept
     {
 #if defined(VESK_DENORMALS_SSE)
-        _mm_setcsr(savedMode);
+        if (changed)
+            _mm_setcsr(savedMode);
 #elif defined(VESK_DENORMALS_AARCH64)
-        asm volatile("msr fpcr, %0" : : "r"(savedMode));
+        if (changed)
+            asm volatile("msr fpcr, %0" : : "r"(savedMode));
 #endif
     }
 
@@ -57,8 +64,10 @@ private:
     static constexpr unsigned int flushToZeroBit = 0x8000;     // results that would be denormal become 0
     static constexpr unsigned int denormalsAreZeroBit = 0x0040; // denormal inputs read as 0
     unsigned int savedMode = 0;
+    bool changed = false;
 #elif defined(VESK_DENORMALS_AARCH64)
     static constexpr std::uint64_t flushToZeroBit = std::uint64_t { 1 } << 24;
     std::uint64_t savedMode = 0;
+    bool changed = false;
 #endif
 };

@@ -4,6 +4,7 @@
 #include "ScopedFlushDenormals.h"
 #include "SpectrumAnalyser.h"
 #include "SyntheticSong.h"
+#include "TonePassJob.h"
 
 #include <gtest/gtest.h>
 
@@ -194,4 +195,28 @@ TEST(ScopedFlushDenormals, FlushesOnlyInsideItsScope)
     }
     const double outside = tiny * factor;
     EXPECT_GT(outside, 0.0);
+}
+
+TEST(TonePassJob, RendersWithTheSettingsAsTheyAreAtEachRun)
+{
+    const double fs = 44100.0;
+    const auto song = makeProgrammeSong(2.0, fs);
+    const auto n = static_cast<std::int64_t>(song.left.size());
+    std::vector<float> outLeft(song.left.size()), outRight(song.right.size());
+    ChainSettings settings;
+    const TonePassJob job { settings, fs, n, song.left, song.right, outLeft, outRight };
+
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(outLeft, song.left); // neutral settings: the first half of the chain passes untouched
+    EXPECT_EQ(outRight, song.right);
+
+    settings.inputTrimDb = 6.0; // the job sees the change: it holds a reference
+    ASSERT_TRUE(job.run());
+    const double gain = std::pow(10.0, 6.0 / 20.0);
+    for (size_t i = 0; i < outLeft.size(); i += 997)
+        EXPECT_NEAR(outLeft[i], song.left[i] * gain, 1e-6) << i;
+
+    std::atomic<bool> cancel { true };
+    const TonePassJob cancelled { settings, fs, n, song.left, song.right, outLeft, outRight, &cancel };
+    EXPECT_FALSE(cancelled.run());
 }
