@@ -16,6 +16,13 @@ constexpr int clipRunLength = 3;
 
 constexpr double peakFloorDb = -150.0;
 
+constexpr std::int64_t cancelPollMask = (1 << 16) - 1; // poll every 65536 samples
+
+bool cancelled(const std::atomic<bool>* cancel) noexcept
+{
+    return cancel != nullptr && cancel->load();
+}
+
 double peakToDb(double linear)
 {
     return linear > 0.0 ? std::max(20.0 * std::log10(linear), peakFloorDb) : peakFloorDb;
@@ -33,7 +40,8 @@ struct Sums
 };
 } // namespace
 
-SongAnalysis analyseSong(const float* left, const float* right, std::int64_t count, double sampleRate)
+SongAnalysis analyseSong(const float* left, const float* right, std::int64_t count, double sampleRate,
+                         const std::atomic<bool>* cancel)
 {
     SongAnalysis result;
     if (left == nullptr || right == nullptr || !std::isfinite(sampleRate)
@@ -51,6 +59,8 @@ SongAnalysis analyseSong(const float* left, const float* right, std::int64_t cou
     std::int64_t clipSpots = 0;
     for (std::int64_t i = 0; i < count; ++i)
     {
+        if ((i & cancelPollMask) == 0 && cancelled(cancel))
+            return {};
         const double l = finiteOrZero(left[i]);
         const double r = finiteOrZero(right[i]);
         meter.push(l, r, true);
@@ -89,7 +99,10 @@ SongAnalysis analyseSong(const float* left, const float* right, std::int64_t cou
     result.dcOffset = (sums.left + sums.right) * 0.5 / static_cast<double>(count);
 
     SpectrumAnalyser spectrum;
-    if (spectrum.accumulateSong(left, right, count))
+    const bool measured = spectrum.accumulateSong(left, right, count, cancel);
+    if (cancelled(cancel))
+        return {};
+    if (measured)
     {
         result.bandDb = spectrum.getOctaveBands(sampleRate);
         result.bassSideToMidDb = spectrum.getSideToMidDb(sampleRate, 20.0, 120.0);

@@ -2,6 +2,7 @@
 
 #include "BandCurve.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Measurements of a whole song (or a captured stretch of live input), made once offline.
@@ -29,4 +30,8 @@ struct SongAnalysis
 // source passes the same data twice). Under one second of audio, or an unusable sample
 // rate or pointer, gives a default record (valid false). Samples that are not finite count
 // as silence. Pure: any thread may call it.
-SongAnalysis analyseSong(const float* left, const float* right, std::int64_t count, double sampleRate);
+//
+// A long song takes seconds to measure: the optional cancel flag is polled as it goes, and a
+// cancelled call gives the default record (valid false).
+SongAnalysis analyseSong(const float* left, const float* right, std::int64_t count, double sampleRate,
+                         const std::atomic<bool>* cancel = nullptr);

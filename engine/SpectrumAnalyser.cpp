@@ -141,7 +141,8 @@ double SpectrumAnalyser::framePower(const float* left, const float* right) const
     return sum / fftSize;
 }
 
-bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std::int64_t count)
+bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std::int64_t count,
+                                      const std::atomic<bool>* cancel)
 {
     if (left == nullptr || right == nullptr || count < fftSize)
         return frameCount > 0;
@@ -149,8 +150,13 @@ bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std
     const std::int64_t hop = fftSize / 2;
     std::vector<double> powers;
     powers.reserve(static_cast<std::size_t>((count - fftSize) / hop + 1));
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     for (std::int64_t start = 0; start + fftSize <= count; start += hop)
+    {
+        if (cancelled())
+            return frameCount > 0;
         powers.push_back(framePower(left + start, right + start));
+    }
 
     double mean = 0.0;
     for (double p : powers)
@@ -162,6 +168,8 @@ bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std
     std::int64_t start = 0;
     for (double p : powers)
     {
+        if (cancelled())
+            break;
         if (p >= threshold && p > 1e-10)
             addFrame(left + start, right + start, 1.0);
         start += hop;

@@ -2,6 +2,7 @@
 
 #include "BandCurve.h"
 
+#include <atomic>
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -32,8 +33,10 @@ public:
 
     // Sums the long-term spectrum of a whole song at half-frame hops, skipping frames far
     // quieter than the song's average (silence, fades, gaps). True when at least one frame
-    // has been accumulated.
-    bool accumulateSong(const float* left, const float* right, std::int64_t count);
+    // has been accumulated. The optional cancel flag is polled between frames; a cancelled
+    // call stops where it is.
+    bool accumulateSong(const float* left, const float* right, std::int64_t count,
+                        const std::atomic<bool>* cancel = nullptr);
 
     std::int64_t getFrameCount() const noexcept { return frameCount; }
     const std::vector<double>& getMidPower() const noexcept { return midPower; }

@@ -1,6 +1,11 @@
 #include "DravonAudioProcessor.h"
 
+#include "MasterRender.h"
+#include "NumberFormat.h"
 #include "ParameterLayout.h"
+#include "PluginState.h"
+#include "TrackDecoder.h"
+#include "WavExportWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,12 +133,7 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     correlationCoef = std::exp(-1.0 / (0.3 * sampleRate));
     averageGrCoef = std::exp(-1.0 / (3.0 * sampleRate));
 
-    const auto scratchLength = static_cast<std::size_t>(8 * maxBlockSize + 64);
-    trackScratchLeft.assign(scratchLength, 0.0f);
-    trackScratchRight.assign(scratchLength, 0.0f);
-    for (auto* resampler : { &songResampler[0], &songResampler[1], &referenceResampler[0],
-                             &referenceResampler[1] })
-        resampler->reset();
+    trackPlayer.prepare(maxBlockSize);
 
     prepared = true;
 }
@@ -172,14 +172,22 @@ void DravonAudioProcessor::processPiece(float* left, float* right, int numSample
     consumeMeterReset();
 
     std::shared_ptr<TrackSlot> blockSong, blockReference;
+    std::uint64_t blockSongInstall = 0, blockReferenceInstall = 0;
     {
         std::unique_lock<std::mutex> lock(trackLock, std::try_to_lock);
         if (lock.owns_lock())
         {
             blockSong = song;
             blockReference = reference;
+            blockSongInstall = songInstallCount;
+            blockReferenceInstall = referenceInstallCount;
         }
     }
+
+    // In song mode the song replaces the live input (silence while paused).
+    if (songMode.load() && blockSong != nullptr)
+        trackPlayer.playSong(*blockSong, blockSongInstall, { songPlaying, loopSong, songPosition, seekRequest },
+                             currentSampleRate.load(), left, right, numSamples);
 
     meterInputAndCountClips(left, right, numSamples);
     // The message thread resizes and resets the capture only while this flag is down and
@@ -193,8 +201,11 @@ void DravonAudioProcessor::processPiece(float* left, float* right, int numSample
     chain.setSettings(getChainSettings(), false);
 
     const bool compare = compareOriginal.load();
+    const bool audition = referenceAudition.load() && blockReference != nullptr;
     runChain(left, right, numSamples, compare);
     updateMatchGain(numSamples);
+    if (audition)
+        auditionReference(*blockReference, blockReferenceInstall, left, right, numSamples);
 
     analyserRing.write(left, right, numSamples);
     publishMeters(numSamples);
@@ -499,17 +510,277 @@ std::shared_ptr<TrackSlot> DravonAudioProcessor::getReference() const
 //==============================================================================
 void DravonAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-    if (const auto xml = state.createXml())
-        copyXmlToBinary(*xml, destData);
+    PluginState::Extras extras;
+    if (const auto loaded = getSong())
+        extras.songPath = loaded->path;
+    if (const auto loaded = getReference())
+        extras.referencePath = loaded->path;
+    {
+        const std::lock_guard<std::mutex> lock(reportLock);
+        extras.hasReport = hasReport;
+        extras.report = lastReport;
+    }
+    PluginState::write(parameters, extras, destData);
 }
 
 void DravonAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || !xml->hasTagName(parameters.state.getType()))
+    const auto restored = PluginState::read(data, sizeInBytes, parameters.state.getType());
+    if (!restored)
         return;
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    PluginState::applyParameters(parameters, restored->parameters);
+    // A reopened project keeps the host's live input: the song loads but does not play.
+    if (restored->song)
+        loadTrack(*restored->song, LoadKind::restoredSong);
+    if (restored->reference)
+        loadTrack(*restored->reference, LoadKind::reference);
+    if (restored->report)
+    {
+        const std::lock_guard<std::mutex> lock(reportLock);
+        lastReport = *restored->report;
+        hasReport = true;
+    }
+}
+
+//==============================================================================
+void DravonAudioProcessor::auditionReference(const TrackSlot& track, std::uint64_t generation, float* left,
+                                             float* right, int numSamples) noexcept
+{
+    trackPlayer.playReference(track, generation, referencePosition, currentSampleRate.load(), left, right,
+                              numSamples);
+    // Heard at the master's loudness once that has been measured for a while, else at -14 LUFS.
+    double masterLufs = -14.0;
+    if (outputMeter.getSecondsMeasured() > 5.0)
+    {
+        const double integrated = outputMeter.getIntegratedLoudness();
+        if (integrated > -60.0)
+            masterLufs = integrated;
+    }
+    const double gainDb = std::clamp(masterLufs - track.analysis.integratedLufs, -30.0, 30.0);
+    const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+//==============================================================================
+void DravonAudioProcessor::loadSong(const juce::File& file)
+{
+    loadTrack(file, LoadKind::song);
+}
+
+void DravonAudioProcessor::loadReference(const juce::File& file)
+{
+    loadTrack(file, LoadKind::reference);
+}
+
+void DravonAudioProcessor::loadTrack(const juce::File& file, LoadKind kind)
+{
+    const bool isReference = kind == LoadKind::reference;
+    const auto request = ++(isReference ? referenceLoadRequests : songLoadRequests);
+    (isReference ? referenceLoading : songLoading) = true;
+    runInBackground([this, file, kind, request] {
+        // Whatever happens, the job ends with its loading flag cleared and a message.
+        try
+        {
+            juce::String message;
+            auto slot = TrackDecoder(formatManager).decode(file, message, &shuttingDown);
+            finishLoad(std::move(slot), message, kind, request);
+        }
+        catch (...)
+        {
+            finishLoad({}, "Couldn't read " + file.getFileName(), kind, request);
+        }
+    });
+}
+
+void DravonAudioProcessor::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message,
+                                      LoadKind kind, std::uint64_t request)
+{
+    const bool isReference = kind == LoadKind::reference;
+    // A load overtaken by a later choice ends without a trace: the later one reports.
+    if (request != (isReference ? referenceLoadRequests : songLoadRequests).load())
+        return;
+    if (shuttingDown.load())
+    {
+        (isReference ? referenceLoading : songLoading) = false;
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(reportLock);
+        loadMessage = message;
+    }
+    if (slot != nullptr)
+    {
+        const auto name = juce::File(slot->path).getFileName();
+        try
+        {
+            installTrack(std::move(slot), kind);
+        }
+        catch (const std::bad_alloc&)
+        {
+            const std::lock_guard<std::mutex> lock(reportLock);
+            loadMessage = "Not enough memory to load " + name;
+        }
+    }
+    (isReference ? referenceLoading : songLoading) = false;
+}
+
+void DravonAudioProcessor::installTrack(std::shared_ptr<TrackSlot> slot, LoadKind kind)
+{
+    if (kind != LoadKind::reference)
+        songPlaying = false;
+    const std::lock_guard<std::mutex> lock(trackLock);
+    // Room for the replaced slot first, so the install itself cannot fail half-way.
+    retiredTracks.reserve(retiredTracks.size() + 1);
+    auto& slotInUse = kind == LoadKind::reference ? reference : song;
+    if (slotInUse != nullptr)
+        retiredTracks.push_back(std::move(slotInUse));
+    slotInUse = std::move(slot);
+    if (kind == LoadKind::reference)
+    {
+        ++referenceInstallCount;
+        referencePosition = 0.0;
+        return;
+    }
+    ++songInstallCount;
+    songSampleRate = slotInUse->sampleRate;
+    songPosition = 0.0;
+    seekRequest = 0.0;
+    if (kind == LoadKind::song)
+        songMode = true;
+}
+
+void DravonAudioProcessor::clearReference()
+{
+    referenceAudition = false;
+    const std::lock_guard<std::mutex> lock(trackLock);
+    if (reference != nullptr)
+        retiredTracks.push_back(std::move(reference));
+    reference.reset();
+}
+
+void DravonAudioProcessor::freeRetiredTracks()
+{
+    // Slots nobody else holds any more are moved out under the lock and freed after it,
+    // here on the message thread, so the audio thread's try-lock is never kept waiting.
+    std::vector<std::shared_ptr<TrackSlot>> unused;
+    {
+        const std::lock_guard<std::mutex> lock(trackLock);
+        for (auto it = retiredTracks.begin(); it != retiredTracks.end();)
+        {
+            if (it->use_count() == 1)
+            {
+                unused.push_back(std::move(*it));
+                it = retiredTracks.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+}
+
+void DravonAudioProcessor::setPlaying(bool play)
+{
+    if (!play)
+    {
+        songPlaying = false;
+        return;
+    }
+    const auto loaded = getSong();
+    if (loaded == nullptr)
+        return;
+    songMode = true;
+    if (songPosition.load() >= static_cast<double>(loaded->audio.getNumSamples() - 16))
+        seekRequest = 0.0;
+    songPlaying = true;
+}
+
+void DravonAudioProcessor::seekSong(double seconds)
+{
+    seekRequest = seconds > 0.0 ? seconds : 0.0;
+}
+
+juce::String DravonAudioProcessor::getLoadMessage() const
+{
+    const std::lock_guard<std::mutex> lock(reportLock);
+    return loadMessage;
+}
+
+juce::String DravonAudioProcessor::getExportMessage() const
+{
+    const std::lock_guard<std::mutex> lock(reportLock);
+    return exportMessage;
+}
+
+//==============================================================================
+void DravonAudioProcessor::exportSong(const juce::File& destination, int bitDepth)
+{
+    const auto loaded = getSong();
+    if (loaded == nullptr || exportState.load() == static_cast<std::int32_t>(BackgroundJobState::running)
+        || (bitDepth != 16 && bitDepth != 24))
+        return;
+
+    // Never write over the song being rendered, the reference, or a folder.
+    const auto referenceTrack = getReference();
+    if (destination.isDirectory() || WavExportWriter::isSameFile(destination, juce::File(loaded->path))
+        || (referenceTrack != nullptr && WavExportWriter::isSameFile(destination, juce::File(referenceTrack->path))))
+    {
+        finishExport("Couldn't write " + destination.getFullPathName(), BackgroundJobState::failed);
+        return;
+    }
+
+    const auto renderSettings = MasterRender::forBitDepth(getChainSettings(), bitDepth);
+    exportState = static_cast<std::int32_t>(BackgroundJobState::running);
+    exportProgress = 0.0f;
+    runInBackground([this, loaded, renderSettings, destination, bitDepth] {
+        try
+        {
+            runExport(loaded, renderSettings, destination, bitDepth);
+        }
+        catch (...)
+        {
+            finishExport("Couldn't write " + destination.getFullPathName(), BackgroundJobState::failed);
+        }
+    });
+}
+
+void DravonAudioProcessor::runExport(std::shared_ptr<TrackSlot> songToRender, ChainSettings renderSettings,
+                                     juce::File destination, int bitDepth)
+{
+    juce::AudioBuffer<float> master;
+    const auto result = MasterRender::render(*songToRender, renderSettings, master, &shuttingDown, &exportProgress);
+    if (shuttingDown.load())
+    {
+        // Cancelled: no file, the message stays as it was.
+        exportState = static_cast<std::int32_t>(BackgroundJobState::failed);
+        return;
+    }
+    if (!result.complete
+        || !WavExportWriter::write(destination, master.getReadPointer(0), master.getReadPointer(1),
+                                   master.getNumSamples(), songToRender->sampleRate, bitDepth))
+    {
+        finishExport("Couldn't write " + destination.getFullPathName(), BackgroundJobState::failed);
+        return;
+    }
+    finishExport("Exported " + destination.getFileName() + ": " + formatOneDecimal(result.integratedLufs) + " LUFS, "
+                     + formatOneDecimal(result.truePeakDbtp) + " dBTP, " + juce::String(bitDepth) + "-bit",
+                 BackgroundJobState::finished);
+}
+
+void DravonAudioProcessor::finishExport(const juce::String& message, BackgroundJobState state)
+{
+    {
+        // The text is in place before the state that announces it.
+        const std::lock_guard<std::mutex> lock(reportLock);
+        exportMessage = message;
+    }
+    exportState = static_cast<std::int32_t>(state);
+    exportProgress = 1.0f;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -8,8 +8,10 @@
 #include "LoudnessMeter.h"
 #include "MasterResult.h"
 #include "MasteringChain.h"
+#include "MasterResult.h"
 #include "MeterReadings.h"
 #include "ParameterReader.h"
+#include "TrackPlayer.h"
 #include "TrackSlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -129,6 +131,26 @@ public:
     bool captureIsLongEnough() const noexcept;
 
     //==============================================================================
+    // Decode and analyse a file in the background, then install it. A loaded song stops
+    // playback and switches to the song; a loaded reference starts from its beginning.
+    // When several loads overlap, the file chosen last wins. Message thread.
+    void loadSong(const juce::File& file);
+    void loadReference(const juce::File& file);
+    void clearReference();
+
+    // Play (switching to the song) or pause; play at the end starts again from the top.
+    void setPlaying(bool play);
+    // A seek in seconds, taken by the next audio block; not a positive number means 0.
+    void seekSong(double seconds);
+
+    // Renders the loaded song through the chain into a 16- or 24-bit WAV file in the
+    // background; exportState, exportProgress and the export message follow it.
+    void exportSong(const juce::File& destination, int bitDepth);
+
+    juce::String getLoadMessage() const;
+    juce::String getExportMessage() const;
+
+    //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     MeterReadings meters;
 
@@ -187,6 +209,23 @@ private:
     // limiter's.
     double readGainTaps(BlockMinima& minima) const noexcept;
     std::optional<bool> readHostIsPlaying() noexcept;
+    void auditionReference(const TrackSlot& track, std::uint64_t generation, float* left, float* right,
+                           int numSamples) noexcept;
+
+    enum class LoadKind
+    {
+        song,
+        restoredSong, // from a saved state: installed without leaving the live input
+        reference
+    };
+    void loadTrack(const juce::File& file, LoadKind kind);
+    void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, LoadKind kind,
+                    std::uint64_t request);
+    void installTrack(std::shared_ptr<TrackSlot> slot, LoadKind kind);
+    void freeRetiredTracks();
+    void runExport(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination,
+                   int bitDepth);
+    void finishExport(const juce::String& message, BackgroundJobState state);
 
     ParameterReader parameterReader { parameters };
 
@@ -219,12 +258,17 @@ private:
     std::shared_ptr<TrackSlot> song, reference;
     std::vector<std::shared_ptr<TrackSlot>> retiredTracks;
 
-    juce::Interpolators::WindowedSinc songResampler[2], referenceResampler[2];
-    std::vector<float> trackScratchLeft, trackScratchRight;
+    // Bumped under trackLock at every install; the audio thread copies them with the
+    // pointers, so the player knows a new track from the one it was playing.
+    std::uint64_t songInstallCount = 0, referenceInstallCount = 0;
+    // Load requests, message thread: a finished load installs only when it is the latest.
+    std::atomic<std::uint64_t> songLoadRequests { 0 }, referenceLoadRequests { 0 };
+
+    TrackPlayer trackPlayer;
 
     juce::AudioFormatManager formatManager;
 
-    std::mutex reportLock;
+    mutable std::mutex reportLock;
     juce::String masterItStatus, loadMessage, exportMessage;
     MasterResult lastReport, pendingResult;
     bool hasReport = false, resultPending = false;

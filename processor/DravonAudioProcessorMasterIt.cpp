@@ -109,6 +109,7 @@ void DravonAudioProcessor::stopListening()
 void DravonAudioProcessor::timerCallback()
 {
     endFinishedCapture();
+    freeRetiredTracks();
 }
 
 void DravonAudioProcessor::endFinishedCapture()

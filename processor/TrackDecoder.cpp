@@ -92,13 +92,15 @@ std::shared_ptr<TrackSlot> TrackDecoder::decode(const juce::File& file, juce::St
     try
     {
         slot->analysis = analyseSong(slot->audio.getReadPointer(0), slot->audio.getReadPointer(1),
-                                     slot->audio.getNumSamples(), slot->sampleRate);
+                                     slot->audio.getNumSamples(), slot->sampleRate, cancel);
     }
     catch (const std::bad_alloc&)
     {
         message = "Not enough memory to load " + file.getFileName();
         return {};
     }
+    if (cancelled(cancel))
+        return {};
     if (!slot->analysis.valid)
     {
         message = file.getFileName() + " is too short or silent";

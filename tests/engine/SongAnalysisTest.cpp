@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -232,4 +233,18 @@ TEST(SongAnalysis, NonFiniteSamplesCountAsSilence)
         EXPECT_TRUE(std::isfinite(v));
     EXPECT_NEAR(a.integratedLufs, 20.0 * std::log10(0.2), 0.1);
     EXPECT_EQ(a.clipSpots, 0);
+}
+
+TEST(SongAnalysis, CancelFlagStopsTheMeasurement)
+{
+    const Song s = sineSong(30.0, 0.2);
+    std::atomic<bool> cancel { false };
+    const SongAnalysis running = analyseSong(s.left.data(), s.right.data(), s.count(), fs, &cancel);
+    const SongAnalysis plain = analyse(s);
+    EXPECT_TRUE(running.valid);
+    EXPECT_EQ(running.integratedLufs, plain.integratedLufs);
+    EXPECT_EQ(running.bandDb, plain.bandDb);
+
+    cancel = true;
+    expectDefaultRecord(analyseSong(s.left.data(), s.right.data(), s.count(), fs, &cancel));
 }

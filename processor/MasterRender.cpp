@@ -1,0 +1,72 @@
+#include "MasterRender.h"
+
+#include "LoudnessMeter.h"
+#include "MasteringChain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+ChainSettings MasterRender::forBitDepth(ChainSettings settings, int bitDepth) noexcept
+{
+    if (bitDepth == 16 && settings.ditherBits <= 0)
+        settings.ditherBits = 16;
+    return settings;
+}
+
+MasterRender::Result MasterRender::render(const TrackSlot& song, const ChainSettings& settings,
+                                          juce::AudioBuffer<float>& output, const std::atomic<bool>* cancel,
+                                          std::atomic<float>* progress)
+{
+    Result result;
+    const int n = song.audio.getNumSamples();
+    if (song.audio.getNumChannels() < 1)
+        return result;
+
+    // The chain is large (delay lines, oversamplers, Space buffers): on the heap.
+    std::unique_ptr<MasteringChain> chain;
+    LoudnessMeter meter;
+    try
+    {
+        chain = std::make_unique<MasteringChain>();
+        chain->setSettings(settings, true);
+        if (!chain->prepare(song.sampleRate))
+            return result;
+        meter.prepare(song.sampleRate);
+        meter.measurePeaks = true;
+        output.setSize(2, n, false, false, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return result;
+    }
+
+    const std::int64_t latency = chain->getLatencySamples() + MasteringChain::oversamplingLatencySamples;
+    const std::int64_t total = n + latency;
+    const float* in[2] = { song.audio.getReadPointer(0), song.audio.getReadPointer(std::min(1, song.audio.getNumChannels() - 1)) };
+    float* out[2] = { output.getWritePointer(0), output.getWritePointer(1) };
+    for (std::int64_t i = 0; i < total; ++i)
+    {
+        if (cancel != nullptr && cancel->load())
+            return result;
+        double left = i < n ? static_cast<double>(in[0][i]) : 0.0;
+        double right = i < n ? static_cast<double>(in[1][i]) : 0.0;
+        chain->processSample(left, right, false);
+        if (i >= latency)
+        {
+            out[0][i - latency] = static_cast<float>(left);
+            out[1][i - latency] = static_cast<float>(right);
+            meter.push(left, right, true);
+        }
+        if (progress != nullptr && i % 65536 == 0)
+            *progress = static_cast<float>(static_cast<double>(i) / static_cast<double>(total));
+    }
+
+    result.complete = true;
+    result.integratedLufs = meter.getIntegratedLoudness();
+    const double peak = meter.truePeakMax;
+    result.truePeakDbtp = peak > 0.0 ? std::max(20.0 * std::log10(peak), -150.0) : -150.0;
+    return result;
+}
