@@ -21,6 +21,8 @@ public:
     void upsample(double x, double& first, double& second) noexcept
     {
         const double* newest = pushUp(x);
+        // Summed strictly in tap order: partial sums would be faster but would change the
+        // last bits of every render made so far.
         double sum = 0.0;
 #pragma GCC unroll 64
         for (int i = 0; i < tapCount; ++i)

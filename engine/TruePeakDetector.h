@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VESK_TRUE_PEAK_SSE2 1
 #endif
-#include <cmath>
 
 // Inter-sample peak estimate of one channel by eight-fold interpolation: seven 24-tap
 // Kaiser-windowed sinc phases between each pair of neighbouring samples, plus the sample
