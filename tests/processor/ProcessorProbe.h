@@ -24,6 +24,11 @@ struct ProcessorProbe
     }
     static void tick(DravonAudioProcessor& p) { p.timerCallback(); }
     static int poolJobs(DravonAudioProcessor& p) { return p.pool.getNumJobs(); }
+    static std::size_t retiredTracks(DravonAudioProcessor& p)
+    {
+        const std::lock_guard<std::mutex> lock(p.trackLock);
+        return p.retiredTracks.size();
+    }
     static bool undoValid(const DravonAudioProcessor& p) { return p.undoState.isValid(); }
 
     static void installReference(DravonAudioProcessor& p, std::shared_ptr<TrackSlot> slot)

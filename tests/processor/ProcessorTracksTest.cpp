@@ -1,0 +1,499 @@
+// Songs and references in the processor: loading in the background, playback through the
+// audio road, the reference audition, the saved state and the export.
+#include "AudioFileFixtures.h"
+#include "DravonAudioProcessor.h"
+#include "MasterRender.h"
+#include "MasteringChain.h"
+#include "ProcessorProbe.h"
+#include "WavExportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+bool waitFor(const std::function<bool()>& condition, double seconds = 60.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool waitForJobs(DravonAudioProcessor& p)
+{
+    return waitFor([&] { return ProcessorProbe::poolJobs(p) == 0 && !p.songLoading && !p.referenceLoading; });
+}
+
+bool exportEnded(DravonAudioProcessor& p)
+{
+    return waitFor([&] { return p.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running); });
+}
+
+// A song file of 16-bit values (exact in every format), a tone over soft noise.
+juce::File writeSong(const fixtures::TemporaryFolder& folder, const juce::String& name, double seconds,
+                     double rate = 48000.0, float amplitude = 0.25f)
+{
+    const auto file = folder.file(name);
+    auto audio = fixtures::makeTones(2, static_cast<int>(seconds * rate), rate, 220.0, amplitude);
+    std::uint32_t seed = 0x9e3779b9u;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            audio.addSample(c, i, amplitude * 0.1f * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f));
+        }
+    fixtures::writeWav(file, fixtures::quantiseTo16Bits(audio), rate, 16);
+    return file;
+}
+
+std::vector<float> process(DravonAudioProcessor& p, int blocks, std::vector<float>* rightOut = nullptr)
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+        left.insert(left.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        if (rightOut != nullptr)
+            rightOut->insert(rightOut->end(), buffer.getReadPointer(1), buffer.getReadPointer(1) + blockSize);
+    }
+    return left;
+}
+
+void setPlain(DravonAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+class ProcessorTracksTest : public ::testing::Test
+{
+protected:
+    fixtures::TemporaryFolder folder;
+};
+} // namespace
+
+TEST_F(ProcessorTracksTest, LoadedSongIsInstalledStoppedAndInSongMode)
+{
+    const auto file = writeSong(folder, "song.wav", 3.0);
+    DravonAudioProcessor p;
+    p.songPlaying = true;
+    p.loadSong(file);
+    EXPECT_TRUE(p.songLoading.load());
+    ASSERT_TRUE(waitForJobs(p));
+    const auto song = p.getSong();
+    ASSERT_NE(song, nullptr) << p.getLoadMessage();
+    EXPECT_EQ(song->path, file.getFullPathName());
+    EXPECT_TRUE(p.songMode.load());
+    EXPECT_FALSE(p.songPlaying.load());
+    EXPECT_EQ(p.seekRequest.load(), 0.0);
+    EXPECT_EQ(p.songSampleRate.load(), 48000.0);
+    EXPECT_EQ(p.getLoadMessage(), "");
+}
+
+TEST_F(ProcessorTracksTest, FailedLoadKeepsTheSongAndALaterSuccessClearsTheMessage)
+{
+    const auto good = writeSong(folder, "good.wav", 2.0);
+    const auto shortFile = writeSong(folder, "short.wav", 0.5);
+    DravonAudioProcessor p;
+    p.loadSong(good);
+    ASSERT_TRUE(waitForJobs(p));
+    p.songMode = false;
+
+    p.loadSong(shortFile);
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_EQ(p.getLoadMessage(), "short.wav is too short or silent");
+    ASSERT_NE(p.getSong(), nullptr);
+    EXPECT_EQ(p.getSong()->path, good.getFullPathName());
+    EXPECT_FALSE(p.songMode.load()); // a failed load changes nothing else
+
+    p.loadSong(good);
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_EQ(p.getLoadMessage(), "");
+}
+
+TEST_F(ProcessorTracksTest, TheSongChosenLastIsInstalledWhicheverFinishesLast)
+{
+    const auto slow = writeSong(folder, "slow.wav", 40.0);
+    const auto quick = writeSong(folder, "quick.wav", 2.0);
+    for (const bool slowFirst : { true, false })
+    {
+        SCOPED_TRACE(slowFirst);
+        DravonAudioProcessor p;
+        p.loadSong(slowFirst ? slow : quick);
+        p.loadSong(slowFirst ? quick : slow);
+        ASSERT_TRUE(waitForJobs(p));
+        ASSERT_NE(p.getSong(), nullptr);
+        EXPECT_EQ(p.getSong()->path, (slowFirst ? quick : slow).getFullPathName());
+        EXPECT_FALSE(p.songLoading.load());
+    }
+}
+
+TEST_F(ProcessorTracksTest, ReplacedSongIsFreedOnlyByTheSweepOnceNobodyHoldsIt)
+{
+    DravonAudioProcessor p;
+    p.loadSong(writeSong(folder, "first.wav", 2.0));
+    ASSERT_TRUE(waitForJobs(p));
+    auto heldByAudioThread = p.getSong(); // as a block holds it while it plays
+    const std::weak_ptr<TrackSlot> first = heldByAudioThread;
+
+    p.loadSong(writeSong(folder, "second.wav", 2.0));
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_EQ(ProcessorProbe::retiredTracks(p), 1u);
+    ProcessorProbe::tick(p);
+    EXPECT_FALSE(first.expired()); // still in use: waits in the retire list
+
+    heldByAudioThread.reset(); // the block ends: dropping its copy frees nothing
+    EXPECT_FALSE(first.expired());
+    ProcessorProbe::tick(p); // the message thread's sweep frees it
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(ProcessorProbe::retiredTracks(p), 0u);
+}
+
+TEST_F(ProcessorTracksTest, SongPlaysBitExactThroughTransparentSettingsAndSeeks)
+{
+    const auto file = writeSong(folder, "song.wav", 13.0, 44100.0);
+    DravonAudioProcessor p;
+    p.loadSong(file);
+    ASSERT_TRUE(waitForJobs(p));
+    const auto song = p.getSong();
+    ASSERT_NE(song, nullptr);
+
+    // A seek while paused in song mode is taken by the next block.
+    p.prepareToPlay(48000.0, blockSize);
+    p.seekSong(12.5);
+    process(p, 1);
+    EXPECT_EQ(p.songPosition.load(), 551250.0);
+
+    // At the song's own rate the chain input is the file itself; default settings pass
+    // it through delayed by the reported latency.
+    p.prepareToPlay(44100.0, blockSize);
+    p.seekSong(0.0);
+    p.setPlaying(true);
+    std::vector<float> right;
+    const auto left = process(p, 40, &right);
+    EXPECT_EQ(p.songPosition.load(), 40.0 * blockSize);
+    const int latency = p.getLatencySamples();
+    ASSERT_GT(latency, 0);
+    for (int i = latency; i < 40 * blockSize; ++i)
+    {
+        ASSERT_NEAR(left[static_cast<std::size_t>(i)], song->audio.getSample(0, i - latency), 1e-6f) << i;
+        ASSERT_NEAR(right[static_cast<std::size_t>(i)], song->audio.getSample(1, i - latency), 1e-6f) << i;
+    }
+}
+
+TEST_F(ProcessorTracksTest, PlayWithoutASongChangesNothingAndPlayAtTheEndRestarts)
+{
+    DravonAudioProcessor p;
+    p.setPlaying(true);
+    EXPECT_FALSE(p.songMode.load());
+    EXPECT_FALSE(p.songPlaying.load());
+
+    p.loadSong(writeSong(folder, "song.wav", 2.0));
+    ASSERT_TRUE(waitForJobs(p));
+    p.seekRequest = -1.0;
+    p.songPosition = 96000.0; // the end
+    p.setPlaying(true);
+    EXPECT_EQ(p.seekRequest.load(), 0.0);
+    EXPECT_TRUE(p.songPlaying.load());
+}
+
+TEST_F(ProcessorTracksTest, ReferenceIsHeardLevelMatchedFromItsBeginning)
+{
+    struct Case
+    {
+        const char* name;
+        float amplitude;
+    };
+    for (const auto& c : { Case { "ref.wav", 0.25f }, Case { "quiet.wav", 0.0004f } })
+    {
+        SCOPED_TRACE(c.name);
+        DravonAudioProcessor p;
+        p.prepareToPlay(48000.0, blockSize);
+        p.loadReference(writeSong(folder, c.name, 3.0, 48000.0, c.amplitude));
+        ASSERT_TRUE(waitForJobs(p));
+        const auto reference = p.getReference();
+        ASSERT_NE(reference, nullptr) << p.getLoadMessage();
+        p.referenceAudition = true;
+        std::vector<float> right;
+        const auto left = process(p, 2, &right);
+
+        // Before five seconds of master were measured the reference is levelled to -14 LUFS,
+        // by at most 30 dB either way.
+        const double gainDb = std::clamp(-14.0 - reference->analysis.integratedLufs, -30.0, 30.0);
+        const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+        for (int i = 0; i < 2 * blockSize; ++i)
+            ASSERT_NEAR(left[static_cast<std::size_t>(i)], reference->audio.getSample(0, i) * gain, 1e-6f) << i;
+        if (c.amplitude < 0.001f)
+        {
+            EXPECT_EQ(gainDb, 30.0);
+        }
+    }
+}
+
+TEST_F(ProcessorTracksTest, NewReferenceDuringAnAuditionStartsFromItsBeginning)
+{
+    DravonAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.loadReference(writeSong(folder, "one.wav", 3.0));
+    ASSERT_TRUE(waitForJobs(p));
+    p.referenceAudition = true;
+    process(p, 20);
+    EXPECT_GT(p.referencePosition.load(), 0.0);
+
+    p.loadReference(writeSong(folder, "two.wav", 3.0, 48000.0, 0.1f));
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_TRUE(p.referenceAudition.load());
+    const auto reference = p.getReference();
+    const auto left = process(p, 1);
+    const double gainDb = std::clamp(-14.0 - reference->analysis.integratedLufs, -30.0, 30.0);
+    EXPECT_NEAR(left[0], reference->audio.getSample(0, 0) * std::pow(10.0, gainDb / 20.0), 1e-6);
+    EXPECT_EQ(p.referencePosition.load(), static_cast<double>(blockSize));
+
+    p.clearReference();
+    EXPECT_FALSE(p.referenceAudition.load());
+    EXPECT_EQ(p.getReference(), nullptr);
+}
+
+TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStaysLive)
+{
+    const auto songFile = writeSong(folder, "song.wav", 2.0);
+    const std::string report = "<EXTRA song=\"" + songFile.getFullPathName().toStdString()
+                               + "\" report=\"Step one&#10;&#10;Step three\" warnings=\"Careful&#10;\" targetLufs=\"-14\""
+                                 " outLufs=\"-13.5\" outTp=\"-1.1\"/>";
+    DravonAudioProcessor first;
+    setPlain(first, "in_trim", 2.5f);
+    juce::MemoryBlock seed;
+    first.getStateInformation(seed);
+    // Add the song and a report to the saved XML, as an earlier session would have.
+    auto xml = juce::AudioProcessor::getXmlFromBinary(seed.getData(), static_cast<int>(seed.getSize()));
+    ASSERT_NE(xml, nullptr);
+    xml->deleteAllChildElementsWithTagName("EXTRA");
+    xml->addChildElement(juce::parseXML(report).release());
+    juce::MemoryBlock withExtras;
+    juce::AudioProcessor::copyXmlToBinary(*xml, withExtras);
+    first.setStateInformation(withExtras.getData(), static_cast<int>(withExtras.getSize()));
+    ASSERT_TRUE(waitForJobs(first));
+    EXPECT_FALSE(first.songMode.load()); // the host's live input stays
+
+    juce::MemoryBlock saved;
+    first.getStateInformation(saved);
+    DravonAudioProcessor second;
+    second.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForJobs(second));
+    EXPECT_FLOAT_EQ(second.parameters.getRawParameterValue("in_trim")->load(), 2.5f);
+    ASSERT_NE(second.getSong(), nullptr);
+    EXPECT_EQ(second.getSong()->path, songFile.getFullPathName());
+    EXPECT_FALSE(second.songMode.load());
+    MasterResult restored;
+    ASSERT_TRUE(second.copyReport(restored));
+    EXPECT_EQ(restored.steps, (std::vector<std::string> { "Step one", "", "Step three" }));
+    EXPECT_EQ(restored.warnings, (std::vector<std::string> { "Careful" }));
+    EXPECT_DOUBLE_EQ(restored.targetLufs, -14.0);
+    EXPECT_DOUBLE_EQ(restored.reachedLufs, -13.5);
+    EXPECT_DOUBLE_EQ(restored.truePeakDbtp, -1.1);
+
+    // A saved song that is gone restores the rest and loads nothing.
+    songFile.deleteFile();
+    DravonAudioProcessor third;
+    third.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_TRUE(waitForJobs(third));
+    EXPECT_EQ(third.getSong(), nullptr);
+    EXPECT_TRUE(third.copyReport(restored));
+    EXPECT_FLOAT_EQ(third.parameters.getRawParameterValue("in_trim")->load(), 2.5f);
+}
+
+//==============================================================================
+namespace
+{
+struct WavContents
+{
+    int bits = 0;
+    double rate = 0.0;
+    std::int64_t frames = 0;
+    std::vector<int> left, right;
+};
+
+WavContents readWav(const juce::File& file)
+{
+    WavContents contents;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return contents;
+    contents.bits = static_cast<int>(reader->bitsPerSample);
+    contents.rate = reader->sampleRate;
+    contents.frames = reader->lengthInSamples;
+    contents.left.resize(static_cast<std::size_t>(contents.frames));
+    contents.right.resize(static_cast<std::size_t>(contents.frames));
+    int* channels[] = { contents.left.data(), contents.right.data() };
+    reader->read(channels, 2, 0, static_cast<int>(contents.frames), false);
+    for (auto* channel : { &contents.left, &contents.right })
+        for (auto& v : *channel)
+            v >>= 32 - contents.bits;
+    return contents;
+}
+
+// The master of a song by an independent offline run of a chain: input, then zeros for
+// the delay, output aligned to the input.
+std::vector<double> renderLeft(const TrackSlot& song, ChainSettings settings)
+{
+    MasteringChain chain;
+    chain.setSettings(settings, true);
+    chain.prepare(song.sampleRate);
+    const int n = song.audio.getNumSamples();
+    const int delay = chain.getLatencySamples() + MasteringChain::oversamplingLatencySamples;
+    std::vector<double> out;
+    for (int i = 0; i < n + delay; ++i)
+    {
+        double l = i < n ? song.audio.getSample(0, i) : 0.0;
+        double r = i < n ? song.audio.getSample(1, i) : 0.0;
+        chain.processSample(l, r);
+        if (i >= delay)
+            out.push_back(l);
+    }
+    return out;
+}
+
+class ExportTest : public ProcessorTracksTest
+{
+protected:
+    void SetUp() override
+    {
+        songFile = writeSong(folder, "song.wav", 3.0, 44100.0);
+        processor.prepareToPlay(48000.0, blockSize); // the host runs at another rate
+        processor.loadSong(songFile);
+        ASSERT_TRUE(waitForJobs(processor));
+        song = processor.getSong();
+        ASSERT_NE(song, nullptr);
+    }
+
+    bool exportTo(const juce::File& file, int bits)
+    {
+        processor.exportSong(file, bits);
+        return exportEnded(processor)
+               && processor.exportState.load() == static_cast<std::int32_t>(BackgroundJobState::finished);
+    }
+
+    juce::File songFile;
+    DravonAudioProcessor processor;
+    std::shared_ptr<TrackSlot> song;
+};
+} // namespace
+
+TEST_F(ExportTest, TwentyFourBitsGiveTheSongBackAtItsRateWithinOneStep)
+{
+    const auto file = folder.file("song (Vesk master).wav");
+    ASSERT_TRUE(exportTo(file, 24)) << processor.getExportMessage();
+    EXPECT_TRUE(processor.getExportMessage().startsWith("Exported song (Vesk master).wav: "));
+    EXPECT_TRUE(processor.getExportMessage().endsWith(" dBTP, 24-bit"));
+    EXPECT_EQ(processor.exportProgress.load(), 1.0f);
+
+    const auto written = readWav(file);
+    EXPECT_EQ(written.bits, 24);
+    EXPECT_EQ(written.rate, 44100.0);
+    ASSERT_EQ(written.frames, song->audio.getNumSamples());
+    for (int i = 0; i < song->audio.getNumSamples(); ++i)
+    {
+        ASSERT_NEAR(written.left[static_cast<std::size_t>(i)], song->audio.getSample(0, i) * 8388608.0, 1.0) << i;
+        ASSERT_NEAR(written.right[static_cast<std::size_t>(i)], song->audio.getSample(1, i) * 8388608.0, 1.0) << i;
+    }
+}
+
+TEST_F(ExportTest, SixteenBitFileHoldsTheDitheredValuesAndRepeatsByteForByte)
+{
+    // Dither at "Off": a 16-bit export dithers to 16 bits all the same.
+    const auto first = folder.file("a.wav");
+    const auto second = folder.file("b.wav");
+    ASSERT_TRUE(exportTo(first, 16));
+    ASSERT_TRUE(exportTo(second, 16));
+
+    auto settings = processor.getChainSettings();
+    settings.ditherBits = 16;
+    const auto expected = renderLeft(*song, settings);
+    const auto written = readWav(first);
+    ASSERT_EQ(written.bits, 16);
+    ASSERT_EQ(written.left.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(written.left[i], static_cast<int>(std::lround(static_cast<float>(expected[i]) * 32768.0))) << i;
+
+    juce::MemoryBlock a, b;
+    first.loadFileAsData(a);
+    second.loadFileAsData(b);
+    EXPECT_TRUE(a == b);
+}
+
+TEST_F(ExportTest, DitherFollowsTheFileDepth)
+{
+    struct Case
+    {
+        int parameterBits, fileBits, rendered;
+    };
+    for (const auto& c : { Case { 0, 16, 16 }, Case { 24, 16, 24 }, Case { 16, 16, 16 }, Case { 0, 24, 0 },
+                           Case { 24, 24, 24 }, Case { 16, 24, 16 } })
+    {
+        ChainSettings settings;
+        settings.ditherBits = c.parameterBits;
+        EXPECT_EQ(MasterRender::forBitDepth(settings, c.fileBits).ditherBits, c.rendered);
+    }
+}
+
+TEST_F(ExportTest, OverwritesAnExistingFile)
+{
+    const auto file = folder.file("master.wav");
+    file.replaceWithText("older");
+    ASSERT_TRUE(exportTo(file, 24));
+    EXPECT_EQ(readWav(file).frames, song->audio.getNumSamples());
+}
+
+TEST_F(ExportTest, FailuresAndRefusalsReportCouldNotWriteAndKeepFiles)
+{
+    juce::MemoryBlock songBytes;
+    songFile.loadFileAsData(songBytes);
+    const juce::File destinations[] = { folder.file("missing folder/master.wav"), juce::File("/proc/master.wav"),
+                                        folder.path(), songFile };
+    for (const auto& destination : destinations)
+    {
+        SCOPED_TRACE(destination.getFullPathName());
+        EXPECT_FALSE(exportTo(destination, 24));
+        EXPECT_EQ(processor.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+        EXPECT_EQ(processor.getExportMessage(), "Couldn't write " + destination.getFullPathName());
+    }
+    juce::MemoryBlock after;
+    songFile.loadFileAsData(after);
+    EXPECT_TRUE(after == songBytes);
+    EXPECT_EQ(folder.path().findChildFiles(juce::File::findFiles, false).size(), 1);
+}
+
+TEST_F(ProcessorTracksTest, DestroyingTheProcessorDuringLongJobsLeavesNoFile)
+{
+    const auto longSong = writeSong(folder, "long.wav", 120.0);
+    const auto destination = folder.file("master.wav");
+    {
+        DravonAudioProcessor p;
+        p.loadSong(longSong);
+        ASSERT_TRUE(waitForJobs(p));
+        p.exportSong(destination, 24);
+        p.loadSong(longSong); // a decode and analysis in flight as well
+    } // the destructor cancels both and waits for them
+    EXPECT_FALSE(destination.exists());
+    EXPECT_EQ(folder.path().findChildFiles(juce::File::findFiles, false).size(), 1);
+}
