@@ -330,10 +330,10 @@ void MasteringChain::runOutputStage(double& left, double& right) noexcept
     const bool sectionRunning = settings.warmthOn || clipperAmount > 0.0;
     if (sectionRunning)
     {
-        if (!sectionWasRunning)
-            primeOversampledSection();
         const bool tube = settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube);
-        if (tube && !tubeBlockersRunning)
+        if (!sectionWasRunning)
+            primeOversampledSection(); // clears the Tube blockers and runs them on the history
+        else if (tube && !tubeBlockersRunning)
             for (DcBlocker& blocker : tubeDcBlockers)
                 blocker.reset(); // its last state belongs to an earlier moment
         tubeBlockersRunning = tube;
