@@ -4,8 +4,8 @@
 #include "LoudnessMeter.h"
 #include "MasterItMeasurements.h"
 #include "MultibandCompressor.h"
-#include "ScopedFlushDenormals.h"
 #include "NumberFormat.h"
+#include "ScopedFlushDenormals.h"
 #include "StyleProfiles.h"
 #include "TonePassJob.h"
 
@@ -13,9 +13,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <cstdint>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>

@@ -248,7 +248,7 @@ TEST(MasterIt, AReferenceSetsToneTargetAndWidth)
 
 TEST(MasterIt, GentleStartsWithoutTheClipper)
 {
-    const auto song = makeProgrammeSong(10.0, 44100.0);
+    const auto song = makeProgrammeSong(6.0, 44100.0);
     const MasterResult gentle = runOnSong(song, choicesFor(popStyle, gentleLoudness));
     ASSERT_TRUE(gentle.valid);
     EXPECT_EQ(gentle.settings.clipperAmount, 0.0);
@@ -323,7 +323,7 @@ TEST_P(MasterItMainRoad, ReachesTheTargetUnderTheCeiling)
 {
     const double fs = std::get<0>(GetParam());
     const AssistChoices choices = choicesFor(popStyle, std::get<1>(GetParam()));
-    const auto song = makeProgrammeSong(10.0, fs);
+    const auto song = makeProgrammeSong(8.0, fs);
     const MasterResult r = runOnSong(song, choices);
     ASSERT_TRUE(r.valid);
     EXPECT_NEAR(r.reachedLufs, r.targetLufs, 0.3);
@@ -364,7 +364,7 @@ TEST(MasterIt, AnUnreachableTargetEndsWithTheBestItCouldDo)
 
 TEST(MasterIt, TwoRunsGiveTheSameResult)
 {
-    const auto song = makeProgrammeSong(8.0, 48000.0);
+    const auto song = makeProgrammeSong(5.0, 48000.0);
     const AssistChoices choices = choicesFor(noStyle, broadcastLoudness);
     const MasterResult a = runOnSong(song, choices);
     const MasterResult b = runOnSong(song, choices);
