@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "SpaceEngine.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,21 @@ TEST(SpaceEngine, UnderwaterSweepRate)
         }
     }
     EXPECT_NEAR(bestHz, 0.27, 0.01);
+}
+
+// Picking another place happens on the audio thread: loading its recipe must not allocate.
+TEST(SpaceEngine, ChangingPlacesAllocatesNothing)
+{
+    SpaceEngine engine;
+    Stereo block = noise(0.3, 256);
+    const std::int64_t before = allocationCount();
+    for (std::int32_t step = 0; step < 60; ++step)
+    {
+        engine.setSettings((step * 7) % 19, 0.1 * static_cast<double>(step % 10), step % 5 == 0 ? 0.0 : 1.0);
+        for (std::size_t n = 0; n < block.left.size(); ++n)
+            engine.process(block.left[n], block.right[n]);
+    }
+    EXPECT_EQ(allocationCount() - before, 0);
 }
 
 TEST(SpaceEngine, RefusesUnusableRates)
