@@ -525,7 +525,8 @@ private:
         auto compressor = std::make_unique<MultibandCompressor>();
         compressor->prepare(sampleRate);
         compressor->setSettings(mb);
-        return processBuffers([&](double& l, double& r) { compressor->process(l, r); });
+        const PassTimer timer(stats, &MasterItStats::dynamicsPasses, &MasterItStats::dynamicsSeconds);
+        return runMultibandOverSong(*compressor, bufferLeft, bufferRight, cancel);
     }
 
     bool planGlue()

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class MultibandCompressor;
+
 
 // Offline measurements with which Master It tunes the chain. Each call builds and destroys its
 // own chain, meter and filters. The optional cancel flag is polled inside the whole-song loop;
@@ -38,6 +40,12 @@ OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::
 // between batches. False when no frame could be accumulated (or on a cancel); bands untouched.
 bool measureSongOctaveBands(const float* left, const float* right, std::int64_t count, double sampleRate,
                             const std::atomic<bool>* cancel, BandCurve& bands);
+
+// Runs a prepared multiband compressor over a whole song in place, with the three band
+// compressors on three cores; bit-identical to MultibandCompressor::process sample by sample
+// (each sample read and written as float). False when the cancel flag stopped it part-way.
+bool runMultibandOverSong(MultibandCompressor& compressor, std::vector<float>& left, std::vector<float>& right,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // How far Master It may cut or lift one tone band, in dB.
 double getToneCutLimit(int band);

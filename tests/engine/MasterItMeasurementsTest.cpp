@@ -1,6 +1,7 @@
 #include "LevelHistogram.h"
 #include "MasterItMeasurements.h"
 #include "MasterItProgress.h"
+#include "MultibandCompressor.h"
 #include "ScopedFlushDenormals.h"
 #include "SpectrumAnalyser.h"
 #include "SyntheticSong.h"
@@ -219,4 +220,44 @@ TEST(TonePassJob, RendersWithTheSettingsAsTheyAreAtEachRun)
     std::atomic<bool> cancel { true };
     const TonePassJob cancelled { settings, fs, n, song.left, song.right, outLeft, outRight, &cancel };
     EXPECT_FALSE(cancelled.run());
+}
+
+TEST(MasterItMeasurements, MultibandOverASongEqualsTheCompressorSampleBySample)
+{
+    const double fs = 44100.0;
+    const auto song = makeProgrammeSong(3.0, fs, 2.0);
+    MultibandSettings settings;
+    settings.mix = 0.8;
+    settings.bandGainDb[1] = 1.5;
+    const double thresholds[3] = { -24.0, -30.0, -36.0 };
+    for (size_t b = 0; b < 3; ++b)
+    {
+        settings.band[b].thresholdDb = thresholds[b];
+        settings.band[b].ratio = 2.5;
+        settings.band[b].rmsMs = 20.0 / static_cast<double>(b + 1);
+    }
+    settings.band[2].autoRelease = true;
+
+    MultibandCompressor reference;
+    reference.prepare(fs);
+    reference.setSettings(settings);
+    std::vector<float> expectedLeft = song.left, expectedRight = song.right;
+    for (size_t i = 0; i < expectedLeft.size(); ++i)
+    {
+        double l = expectedLeft[i], r = expectedRight[i];
+        reference.process(l, r);
+        expectedLeft[i] = static_cast<float>(l);
+        expectedRight[i] = static_cast<float>(r);
+    }
+
+    MultibandCompressor compressor;
+    compressor.prepare(fs);
+    compressor.setSettings(settings);
+    std::vector<float> left = song.left, right = song.right;
+    ASSERT_TRUE(runMultibandOverSong(compressor, left, right));
+    EXPECT_EQ(left, expectedLeft);
+    EXPECT_EQ(right, expectedRight);
+
+    std::atomic<bool> cancel { true };
+    EXPECT_FALSE(runMultibandOverSong(compressor, left, right, &cancel));
 }
