@@ -1,28 +1,169 @@
 #include "TonePassJob.h"
 
+#include "BlockPipe.h"
 #include "MasterItProgress.h"
 #include "MasteringChain.h"
+#include "MasteringEq.h"
 #include "ScopedFlushDenormals.h"
+#include "StereoStage.h"
 
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
+
+namespace
+{
+std::unique_ptr<MasteringChain> makeChain(const ChainSettings& settings, double sampleRate)
+{
+    auto chain = std::make_unique<MasteringChain>();
+    chain->setSettings(settings, true);
+    chain->prepare(sampleRate);
+    return chain;
+}
+
+// The render as a two-stage pipeline on two cores, bit-identical to the one-core render:
+// a worker runs a chain whose mastering equaliser and stereo stage are neutral (so they pass
+// the signal untouched: input trim and tone-match equaliser only), and the calling thread
+// runs the equaliser and stereo stage, configured as the chain configures its own, on the
+// worker's output.
+class PipelinedTonePass
+{
+public:
+    explicit PipelinedTonePass(const TonePassJob& jobToRun) : job(jobToRun) {}
+
+    // False when the worker could not run; completed false when the cancel flag stopped it.
+    bool run(bool& completed)
+    {
+        std::thread worker;
+        try
+        {
+            worker = std::thread([this] { guardedFirstHalf(); });
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+        completed = secondHalf();
+        pipe.abort();
+        worker.join();
+        return !failed;
+    }
+
+private:
+    static constexpr size_t blockCount = 6;
+    static constexpr size_t blockFrames = 8192;
+
+    const TonePassJob& job;
+    BlockPipe pipe { blockCount, blockFrames };
+    std::atomic<bool> failed { false };
+
+    void guardedFirstHalf() noexcept
+    {
+        try
+        {
+            firstHalf();
+        }
+        catch (...)
+        {
+            failed = true;
+            pipe.abort();
+        }
+    }
+
+    void firstHalf()
+    {
+        const ScopedFlushDenormals flushDenormals;
+        ChainSettings trimAndTone = job.settings;
+        trimAndTone.eq = MasteringEqSettings {};
+        trimAndTone.bassMonoHz = 0.0;
+        trimAndTone.width = 1.0;
+        auto chain = makeChain(trimAndTone, job.sampleRate);
+        BlockPipe::Block* block = nullptr;
+        for (std::int64_t i = 0; i < job.n; ++i)
+        {
+            if (block == nullptr && (block = pipe.acquire()) == nullptr)
+                return; // aborted
+            const auto index = static_cast<size_t>(i);
+            double left = job.inLeft[index];
+            double right = job.inRight[index];
+            chain->processSample(left, right, true);
+            block->left[block->count] = left;
+            block->right[block->count] = right;
+            if (++block->count == pipe.blockFrames())
+            {
+                pipe.send(block);
+                block = nullptr;
+            }
+        }
+        if (block != nullptr)
+            pipe.send(block);
+        pipe.finish();
+    }
+
+    bool secondHalf()
+    {
+        const ScopedFlushDenormals flushDenormals;
+        auto equaliser = std::make_unique<MasteringEq>();
+        auto stereo = std::make_unique<StereoStage>();
+        // The chain's own order: settings, prepare for the rate, settings again, clear.
+        equaliser->setSettings(job.settings.eq);
+        stereo->setSettings(job.settings.bassMonoHz, job.settings.width);
+        equaliser->prepare(job.sampleRate);
+        stereo->prepare(job.sampleRate);
+        equaliser->setSettings(job.settings.eq);
+        stereo->setSettings(job.settings.bassMonoHz, job.settings.width);
+        equaliser->reset();
+        stereo->reset();
+
+        size_t written = 0;
+        while (BlockPipe::Block* block = pipe.receive())
+        {
+            if (isCancelled(job.cancel))
+                return false;
+            for (size_t i = 0; i < block->count; ++i, ++written)
+            {
+                double left = block->left[i];
+                double right = block->right[i];
+                equaliser->process(left, right);
+                stereo->process(left, right);
+                job.outLeft[written] = static_cast<float>(left);
+                job.outRight[written] = static_cast<float>(right);
+            }
+            pipe.recycle(block);
+        }
+        return !failed && written == static_cast<size_t>(job.n);
+    }
+};
+
+bool runSequentially(const TonePassJob& job)
+{
+    auto chain = makeChain(job.settings, job.sampleRate);
+    for (std::int64_t i = 0; i < job.n; ++i)
+    {
+        if (i % cancelPollInterval == 0 && isCancelled(job.cancel))
+            return false;
+        const auto index = static_cast<size_t>(i);
+        double left = job.inLeft[index];
+        double right = job.inRight[index];
+        chain->processSample(left, right, true);
+        job.outLeft[index] = static_cast<float>(left);
+        job.outRight[index] = static_cast<float>(right);
+    }
+    return true;
+}
+} // namespace
 
 bool TonePassJob::run() const
 {
     const ScopedFlushDenormals flushDenormals;
-    auto chain = std::make_unique<MasteringChain>();
-    chain->setSettings(settings, true);
-    chain->prepare(sampleRate);
-
-    for (std::int64_t i = 0; i < n; ++i)
+    constexpr std::int64_t shortestPipelinedSong = 1 << 17;
+    if (n >= shortestPipelinedSong && std::thread::hardware_concurrency() >= 2)
     {
-        if (i % cancelPollInterval == 0 && isCancelled(cancel))
-            return false;
-        const auto index = static_cast<size_t>(i);
-        double left = inLeft[index];
-        double right = inRight[index];
-        chain->processSample(left, right, true);
-        outLeft[index] = static_cast<float>(left);
-        outRight[index] = static_cast<float>(right);
+        PipelinedTonePass pipeline(*this);
+        bool completed = false;
+        if (pipeline.run(completed))
+            return completed;
     }
-    return true;
+    return runSequentially(*this);
 }

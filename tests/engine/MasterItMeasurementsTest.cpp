@@ -1,6 +1,7 @@
 #include "LevelHistogram.h"
 #include "MasterItMeasurements.h"
 #include "MasterItProgress.h"
+#include "MasteringChain.h"
 #include "MultibandCompressor.h"
 #include "ScopedFlushDenormals.h"
 #include "SpectrumAnalyser.h"
@@ -260,4 +261,43 @@ TEST(MasterItMeasurements, MultibandOverASongEqualsTheCompressorSampleBySample)
 
     std::atomic<bool> cancel { true };
     EXPECT_FALSE(runMultibandOverSong(compressor, left, right, &cancel));
+}
+
+TEST(TonePassJob, LongSongsGiveExactlyTheChainsTonePass)
+{
+    // Long enough for the two-core render: it must equal the chain's own first half.
+    const double fs = 48000.0;
+    const auto song = makeProgrammeSong(3.5, fs);
+    const auto n = static_cast<std::int64_t>(song.left.size());
+    ChainSettings settings;
+    settings.inputTrimDb = 3.0;
+    const double gains[10] = { -4.0, 2.5, 1.0, 0.0, -1.5, 0.5, 2.0, -3.0, 1.5, -6.0 };
+    for (int b = 0; b < 10; ++b)
+        settings.toneGainDb[b] = gains[b];
+    settings.eq.lowCutHz = 24.0;
+    settings.eq.lowCut24 = true;
+    settings.eq.bellDb[1] = 2.0;
+    settings.bassMonoHz = 100.0;
+    settings.width = 1.15;
+
+    std::vector<float> expectedLeft(song.left.size()), expectedRight(song.right.size());
+    {
+        const ScopedFlushDenormals flush;
+        MasteringChain chain;
+        chain.setSettings(settings, true);
+        chain.prepare(fs);
+        for (size_t i = 0; i < song.left.size(); ++i)
+        {
+            double l = song.left[i], r = song.right[i];
+            chain.processSample(l, r, true);
+            expectedLeft[i] = static_cast<float>(l);
+            expectedRight[i] = static_cast<float>(r);
+        }
+    }
+
+    std::vector<float> outLeft(song.left.size()), outRight(song.right.size());
+    const TonePassJob job { settings, fs, n, song.left, song.right, outLeft, outRight };
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(outLeft, expectedLeft);
+    EXPECT_EQ(outRight, expectedRight);
 }
