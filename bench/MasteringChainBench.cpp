@@ -157,3 +157,18 @@ static void BM_MasteringChainSilenceAfterMusic(benchmark::State& state)
     state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MasteringChainSilenceAfterMusic)->ArgName("flushDenormals")->Arg(0)->Arg(1);
+
+// The per-block settings hand-over with nothing changed (hosts with small blocks pay it often).
+static void BM_MasteringChainSetSettingsUnchanged(benchmark::State& state)
+{
+    MasteringChain chain;
+    const ChainSettings settings = everyStageOn();
+    chain.setSettings(settings, true);
+    chain.prepare(benchRate);
+    for (auto _ : state)
+    {
+        chain.setSettings(settings);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MasteringChainSetSettingsUnchanged);

@@ -94,6 +94,51 @@ ChainSettings finiteSettings(ChainSettings s, const ChainSettings& p) noexcept
     return s;
 }
 
+template <std::size_t N>
+bool same(const double (&a)[N], const double (&b)[N]) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+bool same(const CompressorSettings& a, const CompressorSettings& b) noexcept
+{
+    return a.thresholdDb == b.thresholdDb && a.ratio == b.ratio && a.kneeDb == b.kneeDb && a.attackMs == b.attackMs
+        && a.releaseMs == b.releaseMs && a.makeupDb == b.makeupDb && a.mix == b.mix && a.rmsMs == b.rmsMs
+        && a.sidechainHz == b.sidechainHz && a.autoRelease == b.autoRelease;
+}
+
+bool same(const MasteringEqSettings& a, const MasteringEqSettings& b) noexcept
+{
+    return a.lowCutHz == b.lowCutHz && a.lowCut24 == b.lowCut24 && a.lowShelfHz == b.lowShelfHz
+        && a.lowShelfDb == b.lowShelfDb && same(a.bellHz, b.bellHz) && same(a.bellDb, b.bellDb)
+        && same(a.bellQ, b.bellQ) && a.highShelfHz == b.highShelfHz && a.highShelfDb == b.highShelfDb;
+}
+
+bool same(const MultibandSettings& a, const MultibandSettings& b) noexcept
+{
+    return a.split1Hz == b.split1Hz && a.split2Hz == b.split2Hz && same(a.band[0], b.band[0])
+        && same(a.band[1], b.band[1]) && same(a.band[2], b.band[2]) && same(a.bandGainDb, b.bandGainDb)
+        && a.mix == b.mix;
+}
+
+// Exact comparison of every field: the processor hands over a fresh record every block, and
+// most blocks change nothing.
+bool same(const ChainSettings& a, const ChainSettings& b) noexcept
+{
+    return a.inputTrimDb == b.inputTrimDb && same(a.toneGainDb, b.toneGainDb) && a.toneAmount == b.toneAmount
+        && same(a.eq, b.eq) && a.bassMonoHz == b.bassMonoHz && a.width == b.width
+        && a.multibandOn == b.multibandOn && same(a.multiband, b.multiband) && a.glueOn == b.glueOn
+        && same(a.glue, b.glue) && a.warmthOn == b.warmthOn && a.warmthType == b.warmthType
+        && a.driveDb == b.driveDb && a.warmthMix == b.warmthMix && a.pushDb == b.pushDb
+        && a.clipperAmount == b.clipperAmount && a.limiterOn == b.limiterOn && a.ceilingDbtp == b.ceilingDbtp
+        && a.limiterReleaseMs == b.limiterReleaseMs && a.limiterAutoRelease == b.limiterAutoRelease
+        && a.spaceMode == b.spaceMode && a.spaceAmount == b.spaceAmount && a.spaceMix == b.spaceMix
+        && a.ditherBits == b.ditherBits;
+}
+
 int powerOfTwoAtLeast(int n) noexcept
 {
     int p = 1;
@@ -143,7 +188,7 @@ bool MasteringChain::prepare(double newSampleRate)
     trimCoeff = std::exp(-1.0 / (0.02 * sampleRate));
     pushCoeff = std::exp(-1.0 / (0.03 * sampleRate));
 
-    setSettings(settings, true);
+    applySettings(settings); // the gains snap below
 
     toneMatchEq.reset();
     masteringEq.reset();
@@ -180,7 +225,19 @@ void MasteringChain::clearDelays() noexcept
 void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
 {
     const ChainSettings s = finiteSettings(incoming, settings);
+    // Every module would find nothing to redesign, but some still derive coefficients; an
+    // unchanged record (the usual block) skips them all.
+    if (!same(s, settings))
+        applySettings(s);
+    if (snap)
+    {
+        trimGain = trimTarget;
+        pushGain = pushTarget;
+    }
+}
 
+void MasteringChain::applySettings(const ChainSettings& s)
+{
     // Compressors that come back into the path start from rest, not from the gain reduction
     // they held when they were switched off.
     if (s.multibandOn && !settings.multibandOn)
@@ -211,11 +268,6 @@ void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
 
     trimTarget = dbToGain(s.inputTrimDb);
     pushTarget = dbToGain(s.pushDb);
-    if (snap)
-    {
-        trimGain = trimTarget;
-        pushGain = pushTarget;
-    }
 }
 
 void MasteringChain::processSample(double& left, double& right, bool tonePassOnly) noexcept

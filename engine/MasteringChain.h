@@ -68,6 +68,7 @@ public:
     TruePeakLimiter limiter {};
 
 private:
+    void applySettings(const ChainSettings& s);
     void runOutputStage(double& left, double& right) noexcept;
     void runOversampledSection(double& left, double& right) noexcept;
     void shapeOversampled(double& value) const noexcept;
