@@ -12,7 +12,9 @@
 
 namespace
 {
-constexpr size_t blockFrames = 16384;
+// Large blocks: each one ends with the three cores meeting, which costs a scheduling delay
+// when the machine is busy.
+constexpr size_t blockFrames = 1 << 16;
 constexpr int bandCount = MultibandCompressor::numBands;
 
 // One block of the song split into its bands, and each band's gain.

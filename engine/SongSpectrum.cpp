@@ -163,7 +163,7 @@ bool measureSongOctaveBands(const float* left, const float* right, std::int64_t 
         return false;
 
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const size_t batch = 8 * workers;
+    const size_t batch = 32 * workers; // few meetings of the workers: each costs a scheduling delay on a busy machine
     FrameTransformer transformer(left, right, workers, batch);
     std::vector<double> midPower(binCount, 0.0), sidePower(binCount, 0.0);
     for (size_t first = 0; first < starts.size(); first += batch)
