@@ -140,9 +140,16 @@ public:
         }
         if (!failed)
         {
-            OutputCollector collector(sampleRate, measurePeaks, true);
-            collect(collector);
-            measurement = collector.result();
+            try
+            {
+                OutputCollector collector(sampleRate, measurePeaks, true);
+                collect(collector);
+                measurement = collector.result();
+            }
+            catch (...)
+            {
+                failed = true; // the stages are stopped and joined below before anything unwinds
+            }
         }
         stopStages();
         if (sectionThread.joinable())

@@ -44,7 +44,14 @@ public:
         {
             return false;
         }
-        completed = secondHalf();
+        try
+        {
+            completed = secondHalf();
+        }
+        catch (...)
+        {
+            failed = true; // the worker is stopped and joined before anything unwinds
+        }
         pipe.abort();
         worker.join();
         return !failed;
