@@ -378,6 +378,35 @@ TEST(MasteringChain, SixteenBitDitherLandsOnTheGrid)
     }
 }
 
+// One generator serves both channels, left first: worked out here with a plain xorshift32
+// triangular dither of a silent input.
+TEST(MasteringChain, DitherDrawsLeftThenRightFromOneGenerator)
+{
+    ChainSettings s;
+    s.ditherBits = 16;
+    MasteringChain chain;
+    prepareChain(chain, s, 48000.0);
+    const Stereo out = run(chain, silence(300));
+
+    std::uint32_t state = 0x9e3779b9u;
+    const auto draw = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<double>(state >> 8) / 16777216.0;
+    };
+    const auto ditheredZero = [&draw] {
+        const double u1 = draw();
+        const double u2 = draw();
+        return std::floor(u1 - u2 + 0.5) / 32768.0;
+    };
+    for (std::size_t n = 0; n < out.size(); ++n)
+    {
+        ASSERT_EQ(out.left[n], ditheredZero()) << n;
+        ASSERT_EQ(out.right[n], ditheredZero()) << n;
+    }
+}
+
 // Switching Warmth, the clipper or the limiter back on must never play what those stages held
 // when they were switched off (another song, minutes ago).
 TEST(MasteringChain, PathSwitchesReplayNothing)
