@@ -7,19 +7,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace fixtures
 {
 class TemporaryFolder
 {
 public:
-    TemporaryFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vesk-test-", ""))
-    {
-        folder.createDirectory();
-    }
+    // mkdtemp: test processes run side by side, and a merely unused name could be taken by
+    // two of them at once.
+    TemporaryFolder() : folder(makeUniqueFolder()) {}
     ~TemporaryFolder()
     {
         // Restore permissions a test may have taken away, so the folder can go.
@@ -33,6 +32,17 @@ public:
     const juce::File& path() const { return folder; }
 
 private:
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("vesk-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        if (mkdtemp(pattern.data()) == nullptr)
+            return {};
+        return juce::File(pattern);
+    }
+
     juce::File folder;
 };
 

@@ -1,13 +1,16 @@
 // Loads the built Vesk.vst3 through JUCE's own VST3 hosting and checks what hosts and the
 // common plug-in validators check. Prints a summary and exits non-zero on any miss.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -327,6 +330,167 @@ void checkSilence(Checker& c, Plugin& plugin, Host& host)
         p->setValueNotifyingHost(p->getDefaultValue());
 }
 
+//==============================================================================
+// A host keeps the plug-in's state inside its own: the component's bytes start with the
+// plug-in's block ("VC2!", a length, the XML, a zero), followed by the framework's private
+// data. These helpers reach the plug-in's XML inside a saved host state and put a changed
+// one back, as a project file edited between sessions would.
+juce::XmlElement* componentElement(juce::XmlElement& hostXml)
+{
+    return hostXml.getChildByName("IComponent");
+}
+
+std::unique_ptr<juce::XmlElement> pluginXmlIn(const juce::MemoryBlock& hostState, juce::MemoryBlock* tail = nullptr)
+{
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* component = hostXml != nullptr ? componentElement(*hostXml) : nullptr;
+    juce::MemoryBlock bytes;
+    if (component == nullptr || !bytes.fromBase64Encoding(component->getAllSubText()) || bytes.getSize() < 9)
+        return nullptr;
+    const auto* b = static_cast<const unsigned char*>(bytes.getData());
+    const auto length = static_cast<std::size_t>(b[4]) | (static_cast<std::size_t>(b[5]) << 8)
+                        | (static_cast<std::size_t>(b[6]) << 16) | (static_cast<std::size_t>(b[7]) << 24);
+    const auto blockSize = std::min(bytes.getSize(), 8 + length + 1);
+    if (tail != nullptr)
+        tail->replaceAll(b + blockSize, bytes.getSize() - blockSize);
+    return juce::AudioProcessor::getXmlFromBinary(bytes.getData(), static_cast<int>(blockSize));
+}
+
+juce::MemoryBlock withPluginXml(const juce::MemoryBlock& hostState, const juce::XmlElement& pluginXml)
+{
+    juce::MemoryBlock tail;
+    pluginXmlIn(hostState, &tail);
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary(pluginXml, component);
+    component.append(tail.getData(), tail.getSize());
+
+    auto hostXml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* element = componentElement(*hostXml);
+    element->deleteAllTextElements();
+    element->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*hostXml, result);
+    return result;
+}
+
+// The plug-in's "EXTRA" element as the instance saves it now.
+std::unique_ptr<juce::XmlElement> savedExtra(Plugin& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    const auto xml = pluginXmlIn(state);
+    if (xml == nullptr)
+        return nullptr;
+    if (const auto* extra = xml->getChildByName("EXTRA"))
+        return std::make_unique<juce::XmlElement>(*extra);
+    return nullptr;
+}
+
+// Songs load in the background: waits until the saved state names the loaded song.
+bool waitForSavedSong(Plugin& plugin, const juce::String& path)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (const auto extra = savedExtra(plugin); extra != nullptr && extra->getStringAttribute("song") == path)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+juce::File writeSongFile(const juce::File& folder)
+{
+    const auto file = folder.getChildFile("project song.wav");
+    juce::AudioBuffer<float> audio(2, 3 * 48000);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample(ch, i, 0.25f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * (ch + 1) * i / 48000.0)));
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 48000.0, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    return file;
+}
+
+void checkProjectReopen(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+{
+    c.section("Project saved with a song and a report, reopened in a fresh instance");
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-host-", "");
+    folder.createDirectory();
+    const auto songFile = writeSongFile(folder);
+    c.check(songFile.existsAsFile(), "song file written");
+
+    juce::String error;
+    auto first = format.createInstanceFromDescription(description, 48000.0, 512, error);
+    c.check(first != nullptr, "first instance (" + error + ")");
+    if (first == nullptr || !songFile.existsAsFile())
+        return;
+
+    // The session: a few settings, a song and a report, as Master It would have left them.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const auto firstParams = ownParameters(*first);
+    for (int i = 0; i < firstParams.size(); i += 7)
+        setThroughText(*firstParams[i], unit(random));
+    juce::MemoryBlock session;
+    first->getStateInformation(session);
+    auto pluginXml = pluginXmlIn(session);
+    c.check(pluginXml != nullptr && pluginXml->hasTagName("DRAVON"), "the host state holds the plug-in's DRAVON state");
+    if (pluginXml == nullptr)
+        return;
+    pluginXml->deleteAllChildElementsWithTagName("EXTRA");
+    auto* extra = pluginXml->createNewChildElement("EXTRA");
+    extra->setAttribute("song", songFile.getFullPathName());
+    extra->setAttribute("report", "Trimmed the input by 1.5 dB\n\nRaised the loudness to -14.0 LUFS");
+    extra->setAttribute("warnings", "Mind the low end");
+    extra->setAttribute("targetLufs", -14.0);
+    extra->setAttribute("outLufs", -13.9);
+    extra->setAttribute("outTp", -1.2);
+    const auto edited = withPluginXml(session, *pluginXml);
+    first->setStateInformation(edited.getData(), static_cast<int>(edited.getSize()));
+    c.check(waitForSavedSong(*first, songFile.getFullPathName()), "the first instance loads the song");
+
+    juce::MemoryBlock project;
+    first->getStateInformation(project);
+    std::vector<float> values;
+    for (auto* p : firstParams)
+        values.push_back(p->getValue());
+    const auto firstExtra = savedExtra(*first);
+    first.reset();
+
+    // Reopening the project: a fresh instance gets the saved state.
+    auto second = format.createInstanceFromDescription(description, 48000.0, 512, error);
+    c.check(second != nullptr, "fresh instance (" + error + ")");
+    if (second == nullptr || firstExtra == nullptr)
+        return;
+    second->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    c.check(waitForSavedSong(*second, songFile.getFullPathName()), "the fresh instance loads the song");
+
+    const auto secondParams = ownParameters(*second);
+    int off = 0;
+    for (int i = 0; i < secondParams.size(); ++i)
+        if (std::abs(secondParams[i]->getValue() - values[static_cast<std::size_t>(i)]) > 1e-6f)
+            ++off;
+    c.check(off == 0, "every parameter restored (" + juce::String(off) + " off)");
+
+    const auto secondExtra = savedExtra(*second);
+    c.check(secondExtra != nullptr, "the fresh instance saves its extras");
+    if (secondExtra == nullptr)
+        return;
+    for (const auto* key : { "report", "warnings", "targetLufs", "outLufs", "outTp" })
+        c.check(secondExtra->getStringAttribute(key) == firstExtra->getStringAttribute(key)
+                    && secondExtra->hasAttribute(key),
+                juce::String("report attribute ") + key + " restored");
+    c.check(secondExtra->getStringAttribute("report").contains("\n\n"), "the report keeps its blank line");
+
+    second.reset();
+    folder.deleteRecursively();
+}
+
 void switchEveryStageOn(Plugin& plugin)
 {
     const std::pair<const char*, const char*> settings[] {
@@ -381,5 +545,7 @@ int main(int argc, char** argv)
 
     plugin->releaseResources();
     plugin.reset();
+
+    checkProjectReopen(c, format, *found[0]);
     return c.finish();
 }
