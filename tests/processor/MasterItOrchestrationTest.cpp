@@ -91,6 +91,24 @@ std::shared_ptr<TrackSlot> makeBrokenSong()
     return slot;
 }
 
+// A play head that keeps the audio thread waiting while `hold` is raised.
+class HoldingPlayHead : public juce::AudioPlayHead
+{
+public:
+    std::atomic<bool> hold { false };
+    mutable std::atomic<bool> entered { false };
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        entered = true;
+        while (hold.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PositionInfo info;
+        info.setIsPlaying(true);
+        return info;
+    }
+};
+
 class MasterItOrchestrationTest : public ::testing::Test
 {
 protected:
@@ -523,11 +541,45 @@ TEST_F(MasterItOrchestrationTest, ARateChangeEndsListeningAndTheCaptureKeepsItsR
     EXPECT_EQ(processor.captureSampleRate.load(), 44100.0);
 }
 
+TEST_F(MasterItOrchestrationTest, ListenWaitsForABlockStillInsideTheCapture)
+{
+    // A host that is slow to answer keeps the audio thread inside its capture step.
+    HoldingPlayHead slowHost;
+    processor.setPlayHead(&slowHost);
+    processor.startListening(1000);
+    slowHost.hold = true;
+    std::thread audio([this] {
+        std::vector<float> loud(block, 0.3f);
+        processBlockOf(loud.data(), loud.data(), block);
+    });
+    while (!slowHost.entered.load())
+        std::this_thread::yield();
+
+    // LISTEN twice within that block: the buffers are not touched while it writes.
+    processor.stopListening();
+    processor.startListening(2000);
+    EXPECT_FALSE(processor.listening.load());
+    EXPECT_EQ(ProcessorProbe::captureLeft(processor).size(), 1000u);
+
+    // Once the block leaves, within the wait, the new capture starts from zero.
+    std::thread release([&slowHost] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        slowHost.hold = false;
+    });
+    processor.startListening(2000);
+    release.join();
+    audio.join();
+    EXPECT_TRUE(processor.listening.load());
+    EXPECT_EQ(ProcessorProbe::captureLeft(processor).size(), 2000u);
+    EXPECT_EQ(processor.capturedSamples.load(), 0);
+    processor.setPlayHead(&playHead);
+}
+
 TEST_F(MasterItOrchestrationTest, ListenToggledWhileTheAudioThreadRuns)
 {
     // LISTEN pressed again and again, with buffer sizes that force reallocation, while the
-    // audio thread keeps capturing: the buffers are never resized under its writes (the
-    // thread sanitizer build checks this), and every count stays within its buffer.
+    // audio thread keeps capturing (a smoke test for the thread sanitizer build): every
+    // count stays within its buffer and no plan starts.
     std::atomic<bool> stop { false };
     std::thread audio([this, &stop] {
         std::vector<float> loud(64, 0.3f);

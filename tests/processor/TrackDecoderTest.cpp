@@ -271,6 +271,11 @@ TEST_F(TrackDecoderTest, FailedAllocationBecomesTheLoadMessage)
     ASSERT_GT(data, 0);
     patchUint32(file, data + 4, 460800000u * 4u);
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    // A sanitizer maps terabytes of shadow memory: a limited address space stops it, not
+    // the decoder.
+    GTEST_SKIP() << "address space cannot be limited under a sanitizer";
+#endif
     rlimit original {};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &original), 0);
     rlimit limited = original;
