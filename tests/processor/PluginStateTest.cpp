@@ -14,6 +14,33 @@ namespace
 {
 const juce::Identifier rootType { "DRAVON" };
 
+// The plug-in's parameter state on a bare processor: the codec needs nothing else, and the
+// full processor's thread pool and timer would only slow the tables down.
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : parameters(*this, nullptr, "DRAVON", DravonAudioProcessor::createParameterLayout()) {}
+
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
 juce::MemoryBlock wrap(const std::string& text, std::uint32_t length)
 {
     juce::MemoryBlock block;
@@ -37,13 +64,13 @@ std::string stateXml(const std::string& params, const std::string& extras)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DRAVON>" + params + extras + "</DRAVON>";
 }
 
-float plainValue(DravonAudioProcessor& processor, const char* id)
+float plainValue(ParameterHost& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue(id)->load();
 }
 
 // What the processor does with saved bytes: read, then apply the parameters.
-std::optional<PluginState::Restored> restore(DravonAudioProcessor& processor, const juce::MemoryBlock& block)
+std::optional<PluginState::Restored> restore(ParameterHost& processor, const juce::MemoryBlock& block)
 {
     auto restored = PluginState::read(block.getData(), static_cast<int>(block.getSize()), rootType);
     if (restored)
@@ -51,7 +78,7 @@ std::optional<PluginState::Restored> restore(DravonAudioProcessor& processor, co
     return restored;
 }
 
-void setPlain(DravonAudioProcessor& processor, const char* id, float value)
+void setPlain(ParameterHost& processor, const char* id, float value)
 {
     auto* parameter = processor.parameters.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
@@ -60,7 +87,7 @@ void setPlain(DravonAudioProcessor& processor, const char* id, float value)
 
 TEST(PluginState, FreshInstanceSavesParametersAndAnEmptyExtra)
 {
-    DravonAudioProcessor processor;
+    ParameterHost processor;
     juce::MemoryBlock block;
     PluginState::write(processor.parameters, {}, block);
 
@@ -85,7 +112,7 @@ TEST(PluginState, RoundTripCarriesParametersPathsAndReport)
     songFile.replaceWithText("x");
     referenceFile.replaceWithText("x");
 
-    DravonAudioProcessor source;
+    ParameterHost source;
     setPlain(source, "in_trim", 3.5f);
     setPlain(source, "st_width", 140.0f);
     PluginState::Extras extras;
@@ -101,7 +128,7 @@ TEST(PluginState, RoundTripCarriesParametersPathsAndReport)
     juce::MemoryBlock block;
     PluginState::write(source.parameters, extras, block);
 
-    DravonAudioProcessor target;
+    ParameterHost target;
     const auto restored = restore(target, block);
     ASSERT_TRUE(restored.has_value());
     EXPECT_FLOAT_EQ(plainValue(target, "in_trim"), 3.5f);
@@ -184,7 +211,7 @@ TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        DravonAudioProcessor processor;
+        ParameterHost processor;
         setPlain(processor, "in_trim", -4.0f);
         const auto restored = restore(processor, c.state);
         EXPECT_EQ(restored.has_value(), c.parsed);
@@ -207,7 +234,7 @@ TEST(PluginState, ParameterValuesMustBeFiniteNumbers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
-        DravonAudioProcessor processor;
+        ParameterHost processor;
         setPlain(processor, "in_trim", -4.0f);
         setPlain(processor, "st_width", 150.0f);
         const auto restored = restore(processor, wrap(stateXml(std::string("<PARAM id=\"in_trim\" value=\"") + c.value + "\"/>"
