@@ -442,16 +442,17 @@ TEST(MasteringChain, PathSwitchesDoNotClick)
     prepareChain(reference, base, fs);
     prepareChain(toggled, base, fs);
 
-    const Stereo in = sine(1000.0, 0.7, fs, 48000);
+    const Stereo in = sine(1000.0, 0.7, fs, 60000);
     Stereo ref = in, out = in;
     for (std::size_t n = 0; n < in.size(); ++n)
     {
         if (n % 3000 == 0)
         {
             ChainSettings s = base;
-            const std::size_t phase = (n / 3000) % 4;
+            const std::size_t phase = (n / 3000) % 5;
             s.warmthOn = phase == 1 || phase == 2;
             s.limiterOn = phase != 2;
+            s.clipperAmount = phase == 3 ? 0.5 : 0.0; // its knee sits above this sine
             toggled.setSettings(s);
         }
         reference.processSample(ref.left[n], ref.right[n]);
