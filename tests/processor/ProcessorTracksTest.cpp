@@ -497,3 +497,25 @@ TEST_F(ProcessorTracksTest, DestroyingTheProcessorDuringLongJobsLeavesNoFile)
     EXPECT_FALSE(destination.exists());
     EXPECT_EQ(folder.path().findChildFiles(juce::File::findFiles, false).size(), 1);
 }
+
+TEST_F(ProcessorTracksTest, ExportRunsUndisturbedByASecondExportOrANewSong)
+{
+    DravonAudioProcessor p;
+    p.loadSong(writeSong(folder, "long.wav", 20.0, 44100.0));
+    ASSERT_TRUE(waitForJobs(p));
+    const auto rendered = p.getSong();
+
+    const auto first = folder.file("first.wav");
+    const auto second = folder.file("second.wav");
+    p.exportSong(first, 24);
+    p.exportSong(second, 16); // ignored while the first runs
+    p.loadSong(writeSong(folder, "other.wav", 2.0));
+    ASSERT_TRUE(waitForJobs(p));
+    ASSERT_TRUE(exportEnded(p));
+
+    EXPECT_EQ(p.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::finished));
+    EXPECT_FALSE(second.exists());
+    EXPECT_EQ(readWav(first).frames, rendered->audio.getNumSamples());
+    EXPECT_EQ(readWav(first).bits, 24);
+    EXPECT_EQ(p.getSong()->path, folder.file("other.wav").getFullPathName());
+}
