@@ -177,14 +177,6 @@ void SpaceEngine::restartWetPath() noexcept
     wetPathIdle = false;
 }
 
-double SpaceEngine::nextRandom() noexcept
-{
-    randomState ^= randomState << 13;
-    randomState ^= randomState >> 17;
-    randomState ^= randomState << 5;
-    return static_cast<double>(randomState >> 8) * (1.0 / 16777216.0);
-}
-
 void SpaceEngine::advanceSweep() noexcept
 {
     // The counter wraps instead of growing, so it cannot overflow in a long session.
@@ -217,8 +209,12 @@ void SpaceEngine::applyWobble(double& l, double& r) noexcept
     wobbleLeft[static_cast<std::size_t>(wobbleWriteIndex)] = l;
     wobbleRight[static_cast<std::size_t>(wobbleWriteIndex)] = r;
 
-    const double wobbleMs = (std::sin(twoPi * wowPhase) + 1.0) * profile.wowDepthMs
-                          + (std::sin(twoPi * flutterPhase) + 1.0) * profile.flutterDepthMs;
+    // A component of zero depth adds exactly nothing; skip its sine.
+    double wobbleMs = 0.0;
+    if (profile.wowDepthMs > 0.0)
+        wobbleMs += (std::sin(twoPi * wowPhase) + 1.0) * profile.wowDepthMs;
+    if (profile.flutterDepthMs > 0.0)
+        wobbleMs += (std::sin(twoPi * flutterPhase) + 1.0) * profile.flutterDepthMs;
     const double delay = (1.0 + amount * wobbleMs) * 0.001 * sampleRate;
     double readPosition = wobbleWriteIndex - delay;
     while (readPosition < 0.0)

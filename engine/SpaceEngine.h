@@ -57,7 +57,14 @@ public:
 private:
     static constexpr std::int32_t maxStages = SpaceStageList::capacity;
 
-    double nextRandom() noexcept;
+    // xorshift32 with the shifts 13, 17, 5; a uniform value in 0..1 with 24-bit resolution.
+    double nextRandom() noexcept
+    {
+        randomState ^= randomState << 13;
+        randomState ^= randomState >> 17;
+        randomState ^= randomState << 5;
+        return static_cast<double>(randomState >> 8) * (1.0 / 16777216.0);
+    }
     void loadProfile(std::int32_t newMode) noexcept;
     void restartWetPath() noexcept;
     void designStage(std::int32_t index, double frequencyHz) noexcept;
