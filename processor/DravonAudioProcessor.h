@@ -5,10 +5,10 @@
 #include "BackgroundJobState.h"
 #include "ChainSettings.h"
 #include "CoachFix.h"
+#include "JobPool.h"
 #include "LoudnessMeter.h"
 #include "MasterResult.h"
 #include "MasteringChain.h"
-#include "MasterResult.h"
 #include "MeterReadings.h"
 #include "ParameterReader.h"
 #include "TrackPlayer.h"
@@ -274,7 +274,7 @@ private:
     bool hasReport = false, resultPending = false;
     juce::ValueTree undoState;
 
-    juce::ThreadPool pool;
+    JobPool pool;
     std::unique_ptr<juce::PropertiesFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonAudioProcessor)

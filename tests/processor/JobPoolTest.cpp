@@ -1,0 +1,75 @@
+#include "JobPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace
+{
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace
+
+TEST(JobPool, JobsRunInParallelAndAreCounted)
+{
+    JobPool pool(2);
+    std::atomic<int> inside { 0 };
+    std::atomic<bool> release { false };
+    for (int i = 0; i < 2; ++i)
+        pool.addJob([&] {
+            ++inside;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    EXPECT_TRUE(waitFor([&] { return inside == 2; })); // both at once on two threads
+    EXPECT_EQ(pool.getNumJobs(), 2);
+    release = true;
+    EXPECT_TRUE(waitFor([&] { return pool.getNumJobs() == 0; }));
+}
+
+TEST(JobPool, RemovingAllJobsDropsTheQueueAndWaitsForTheRunningOne)
+{
+    JobPool pool(1);
+    std::atomic<bool> stop { false }, queuedRan { false };
+    std::atomic<bool> started { false };
+    pool.addJob([&] {
+        started = true;
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    pool.addJob([&] { queuedRan = true; });
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+
+    EXPECT_FALSE(pool.removeAllJobs(true, 20)); // still running
+    EXPECT_EQ(pool.getNumJobs(), 1);
+    stop = true;
+    EXPECT_TRUE(pool.removeAllJobs(true, 30000));
+    EXPECT_FALSE(queuedRan.load());
+}
+
+TEST(JobPool, AThrowingJobEndsQuietlyAndTheDestructorJoinsARunningJob)
+{
+    std::atomic<bool> finished { false };
+    {
+        JobPool pool(2);
+        pool.addJob([] { throw std::runtime_error("a job that throws"); });
+        pool.addJob([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            finished = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } // no thread is killed: the destructor waits for the sleeping job
+    EXPECT_TRUE(finished.load());
+}
