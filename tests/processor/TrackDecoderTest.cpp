@@ -118,17 +118,17 @@ TEST_F(TrackDecoderTest, EveryWritableFormatLoads)
 
 TEST_F(TrackDecoderTest, CommittedMp3Loads)
 {
-    // A 2 s, 440 Hz sine at 1/8 of full scale, encoded at 64 kbit/s (plain stereo) with
-    // ffmpeg's lame encoder. The framework's decoder gives it back about 3 dB lower than
-    // other decoders do, so only its presence is checked here.
+    // A 2 s, 440 Hz sine encoded at 64 kbit/s (plain stereo) with ffmpeg's lame encoder. The
+    // source sine of 1/8 full scale was spread from mono to stereo at -3 dB before encoding,
+    // so the file peaks at 0.0853 in both channels (as ffmpeg's own decoder also reads it).
     const juce::File file(juce::String(VESK_TEST_FIXTURES) + "/tone-2s-44k1.mp3");
     ASSERT_TRUE(file.existsAsFile());
     const auto slot = decode(file);
     ASSERT_NE(slot, nullptr) << message;
     EXPECT_EQ(slot->sampleRate, 44100.0);
     EXPECT_NEAR(slot->audio.getNumSamples() / 44100.0, 2.0, 0.1);
-    EXPECT_GT(slot->audio.getMagnitude(0, 0, slot->audio.getNumSamples()), 0.05f);
-    EXPECT_LT(slot->audio.getMagnitude(1, 0, slot->audio.getNumSamples()), 0.13f);
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_NEAR(slot->audio.getMagnitude(channel, 0, slot->audio.getNumSamples()), 0.0853f, 0.002f);
     EXPECT_TRUE(slot->analysis.valid);
 }
 
