@@ -18,6 +18,11 @@ void StereoStage::prepare(double newSampleRate)
 
 void StereoStage::setSettings(double cornerHz, double newWidth)
 {
+    // The side filter is not run while bass mono is off, so what it holds belongs to an
+    // earlier moment: bass mono coming back starts it from silence instead of replaying that.
+    const bool wasOn = monoHz >= lowestCornerHz;
+    if (!wasOn && cornerHz >= lowestCornerHz)
+        reset();
     monoHz = cornerHz;
     width = newWidth;
     // Below the lowest corner the filter is not used; its last design stays until a usable

@@ -16,7 +16,8 @@ public:
     void prepare(double newSampleRate);
 
     // Corner below 20 Hz switches bass mono off; width 1 leaves the image as it is.
-    // Redesigns only when the corner changes, keeping the filter state.
+    // Redesigns only when the corner changes, keeping the filter state; bass mono switching
+    // on starts the filter from silence.
     void setSettings(double cornerHz, double newWidth);
 
     void reset() noexcept;

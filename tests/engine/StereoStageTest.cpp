@@ -119,3 +119,70 @@ TEST(StereoStage, PrepareRedesignsForTheNewRate)
     // At the corner the side is 6 dB down at either rate.
     EXPECT_NEAR(a.right, b.right, 0.01);
 }
+
+// The side filter is not run while bass mono is off, so its state belongs to an earlier
+// moment; switching bass mono back on starts it from silence, as a fresh stage would.
+TEST(StereoStage, BassMonoSwitchingOnStartsFromSilence)
+{
+    const double sr = 48000.0;
+    StereoStage stage;
+    stage.prepare(sr);
+    stage.setSettings(120.0, 1.0);
+    for (int i = 0; i < 4800; ++i)
+    {
+        double l = std::sin(2.0 * pi * 50.0 * i / sr), r = 0.0;
+        stage.process(l, r);
+    }
+    for (double widthWhileOff : { 1.0, 1.4 })
+    {
+        stage.setSettings(0.0, widthWhileOff);
+        for (int i = 0; i < 100; ++i)
+        {
+            double l = 0.2 * std::sin(0.3 * i), r = 0.0;
+            stage.process(l, r);
+        }
+        stage.setSettings(120.0, 1.0);
+
+        StereoStage fresh;
+        fresh.prepare(sr);
+        fresh.setSettings(120.0, 1.0);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const double l0 = i < 1000 ? 0.0 : 0.5 * std::sin(2.0 * pi * 80.0 * i / sr);
+            double l = l0, r = 0.0, lf = l0, rf = 0.0;
+            stage.process(l, r);
+            fresh.process(lf, rf);
+            ASSERT_EQ(l, lf) << "sample " << i;
+            ASSERT_EQ(r, rf) << "sample " << i;
+        }
+        // Bass mono on again; leave it running into the next round with some state.
+        for (int i = 0; i < 480; ++i)
+        {
+            double l = std::sin(2.0 * pi * 50.0 * i / sr), r = 0.0;
+            stage.process(l, r);
+        }
+    }
+}
+
+// Moving the corner while bass mono stays on redesigns without clearing: the filter goes on
+// from where it was instead of restarting (no click from a reset).
+TEST(StereoStage, MovingTheCornerKeepsTheFilterRunning)
+{
+    const double sr = 48000.0;
+    StereoStage moved, fresh;
+    moved.prepare(sr);
+    moved.setSettings(120.0, 1.0);
+    for (int i = 0; i < 4800; ++i)
+    {
+        double l = std::sin(2.0 * pi * 50.0 * i / sr), r = 0.0;
+        moved.process(l, r);
+    }
+    moved.setSettings(150.0, 1.0);
+    fresh.prepare(sr);
+    fresh.setSettings(150.0, 1.0);
+    double l = 0.0, r = 0.0, lf = 0.0, rf = 0.0;
+    moved.process(l, r);
+    fresh.process(lf, rf);
+    EXPECT_EQ(lf, 0.0);
+    EXPECT_NE(l, 0.0); // the running side filter still rings
+}
