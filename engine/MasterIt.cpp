@@ -1,6 +1,7 @@
 #include "MasterIt.h"
 
 #include "Compressor.h"
+#include "FinalCheckAhead.h"
 #include "LoudnessMeter.h"
 #include "MasterItMeasurements.h"
 #include "MultibandCompressor.h"
@@ -14,12 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <future>
-#include <limits>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace
@@ -117,103 +114,6 @@ double limitTo(double x, double lo, double hi, double fallback)
     return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback;
 }
 
-
-// While the loudness search measures one push, the final check of that push (on the push
-// parameter's 0.01 dB grid, with peaks) runs beside it on spare cores; when that push turns out
-// to be the best, the final check is already done. It is exactly the render the final check
-// would make, so the result never depends on whether it ran ahead.
-class FinalCheckAhead
-{
-public:
-    FinalCheckAhead(const std::vector<float>& leftBuffer, const std::vector<float>& rightBuffer, double rate)
-        : left(leftBuffer), right(rightBuffer), sampleRate(rate),
-          enabled(std::thread::hardware_concurrency() >= minimumCores)
-    {
-    }
-
-    ~FinalCheckAhead() { keepOnly(nanKey, nanKey); }
-
-    FinalCheckAhead(const FinalCheckAhead&) = delete;
-    FinalCheckAhead& operator=(const FinalCheckAhead&) = delete;
-
-    // Starts the final check of settings with this push, unless it is running already.
-    void start(const ChainSettings& settings, double pushDb)
-    {
-        if (!enabled || find(pushDb, settings.clipperAmount) != nullptr)
-            return;
-        Entry entry;
-        entry.pushDb = pushDb;
-        entry.clipper = settings.clipperAmount;
-        entry.abandon = std::make_unique<std::atomic<bool>>(false);
-        const std::atomic<bool>* abandon = entry.abandon.get();
-        try
-        {
-            entry.result = std::async(std::launch::async, [this, settings, pushDb, abandon] {
-                return measureOutputStage(left, right, sampleRate, settings, pushDb, true, abandon);
-            });
-        }
-        catch (const std::system_error&)
-        {
-            return; // no thread to spare: the final check renders on its own later
-        }
-        entries.push_back(std::move(entry));
-        ++started;
-    }
-
-    // Stops and forgets every check but the one for this push and clipper.
-    void keepOnly(double pushDb, double clipper)
-    {
-        for (Entry& entry : entries)
-            if (!(entry.pushDb == pushDb && entry.clipper == clipper))
-                entry.abandon->store(true);
-        for (Entry& entry : entries)
-            if (entry.abandon->load() && entry.result.valid())
-                entry.result.wait();
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.abandon->load(); }),
-                      entries.end());
-    }
-
-    // The finished check for these settings (waits for it), or false when none was started.
-    bool take(const ChainSettings& settings, OutputMeasurement& measurement)
-    {
-        Entry* entry = find(settings.pushDb, settings.clipperAmount);
-        if (entry == nullptr)
-            return false;
-        measurement = entry->result.get();
-        entry->abandon->store(true); // consumed
-        keepOnly(nanKey, nanKey);
-        return true;
-    }
-
-    int startedCount() const noexcept { return started; }
-
-private:
-    static constexpr unsigned minimumCores = 6; // two three-stage renders side by side
-    static constexpr double nanKey = std::numeric_limits<double>::quiet_NaN(); // matches no entry
-
-    struct Entry
-    {
-        double pushDb = 0.0;
-        double clipper = 0.0;
-        std::unique_ptr<std::atomic<bool>> abandon;
-        std::future<OutputMeasurement> result;
-    };
-
-    Entry* find(double pushDb, double clipper)
-    {
-        for (Entry& entry : entries)
-            if (entry.pushDb == pushDb && entry.clipper == clipper && !entry.abandon->load())
-                return &entry;
-        return nullptr;
-    }
-
-    const std::vector<float>& left;
-    const std::vector<float>& right;
-    const double sampleRate;
-    const bool enabled;
-    std::vector<Entry> entries;
-    int started = 0;
-};
 
 class Planner
 {
@@ -660,7 +560,7 @@ private:
             clipper = std::clamp(q2(style.clipperAmount), 0.0, 1.0);
         reportProgress(progress, 0.5, "Hitting the loudness target");
 
-        finalAhead = std::make_unique<FinalCheckAhead>(bufferLeft, bufferRight, sampleRate);
+        finalAhead = std::make_unique<FinalCheckAhead>(bufferLeft, bufferRight, sampleRate, cancel);
         double best = x0;
         for (int attempt = 0; attempt < 3; ++attempt)
         {

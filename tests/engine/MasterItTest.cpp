@@ -267,24 +267,30 @@ TEST(MasterIt, GentleStartsWithoutTheClipper)
 TEST(MasterIt, CancelDuringTheLoudnessSearchKeepsTheLinesSoFar)
 {
     const auto song = makeProgrammeSong(8.0, 44100.0);
-    std::atomic<bool> cancel { false };
-    int callsAfterCancel = 0;
-    const auto progress = [&](double, const char* text) {
-        if (cancel.load())
-            ++callsAfterCancel;
-        if (std::strcmp(text, "Hitting the loudness target") == 0)
-            cancel = true;
-    };
-    const MasterResult r = runOnSong(song, choicesFor(popStyle, loudLoudness), progress, &cancel);
-    EXPECT_FALSE(r.valid);
-    EXPECT_EQ(callsAfterCancel, 0);
-    for (const char* prefix : { "Tone (", "Multiband: ", "Glue: ", "Warmth: " })
-        EXPECT_NE(findLine(r.steps, prefix), nullptr) << prefix;
-    EXPECT_EQ(findLine(r.steps, "Loudness: "), nullptr);
-    EXPECT_EQ(r.targetLufs, -9.0);
-    EXPECT_FALSE(r.settings.multibandOn);
-    EXPECT_EQ(r.settings.inputTrimDb, 0.0);
-    EXPECT_EQ(r.settings.pushDb, 0.0);
+    // Raised as the search starts, and while the final check (which may be running ahead on
+    // other cores) is awaited.
+    for (const char* stage : { "Hitting the loudness target", "Final check" })
+    {
+        std::atomic<bool> cancel { false };
+        int callsAfterCancel = 0;
+        const auto progress = [&](double, const char* text) {
+            if (cancel.load())
+                ++callsAfterCancel;
+            if (std::strcmp(text, stage) == 0)
+                cancel = true;
+        };
+        const MasterResult r = runOnSong(song, choicesFor(popStyle, loudLoudness), progress, &cancel);
+        EXPECT_FALSE(r.valid) << stage;
+        EXPECT_EQ(callsAfterCancel, 0) << stage;
+        for (const char* prefix : { "Tone (", "Multiband: ", "Glue: ", "Warmth: " })
+            EXPECT_NE(findLine(r.steps, prefix), nullptr) << stage << ": " << prefix;
+        EXPECT_EQ(findLine(r.steps, "Loudness: "), nullptr) << stage;
+        EXPECT_TRUE(r.warnings.empty()) << stage;
+        EXPECT_EQ(r.targetLufs, -9.0);
+        EXPECT_FALSE(r.settings.multibandOn);
+        EXPECT_EQ(r.settings.inputTrimDb, 0.0);
+        EXPECT_EQ(r.settings.pushDb, 0.0);
+    }
 }
 
 TEST(MasterIt, PlrWarningBelowTheStylesHabit)
