@@ -40,13 +40,18 @@ void SpectrumAnalyser::reset()
     frameCount = 0;
 }
 
+double SpectrumAnalyser::usableDecay(double decay) noexcept
+{
+    if (!(decay >= 0.0)) // also catches NaN
+        return 0.0;
+    return std::min(decay, 1.0);
+}
+
 void SpectrumAnalyser::addFrame(const float* left, const float* right, double decay)
 {
     if (left == nullptr || right == nullptr)
         return;
-    if (!(decay >= 0.0)) // also catches NaN
-        decay = 0.0;
-    decay = std::min(decay, 1.0);
+    decay = usableDecay(decay);
 
     const auto n = static_cast<std::size_t>(fftSize);
     for (std::size_t i = 0; i < n; ++i)
@@ -63,6 +68,19 @@ void SpectrumAnalyser::addFrame(const float* left, const float* right, double de
     {
         midPower[k] = std::norm(midSpectrum[k]) + decay * midPower[k];
         sidePower[k] = std::norm(sideSpectrum[k]) + decay * sidePower[k];
+    }
+    ++frameCount;
+}
+
+void SpectrumAnalyser::addFramePowers(const double* framePowerMid, const double* framePowerSide, double decay)
+{
+    if (framePowerMid == nullptr || framePowerSide == nullptr)
+        return;
+    decay = usableDecay(decay);
+    for (std::size_t k = 0; k < midPower.size(); ++k)
+    {
+        midPower[k] = framePowerMid[k] + decay * midPower[k];
+        sidePower[k] = framePowerSide[k] + decay * sidePower[k];
     }
     ++frameCount;
 }
@@ -129,7 +147,7 @@ double SpectrumAnalyser::getSideToMidDb(double sampleRate, double loHz, double h
     return 10.0 * std::log10((side + tinyEnergy) / (mid + tinyEnergy));
 }
 
-double SpectrumAnalyser::framePower(const float* left, const float* right) const
+double SpectrumAnalyser::framePower(const float* left, const float* right)
 {
     double sum = 0.0;
     for (std::int32_t i = 0; i < fftSize; ++i)
@@ -141,20 +159,19 @@ double SpectrumAnalyser::framePower(const float* left, const float* right) const
     return sum / fftSize;
 }
 
-bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std::int64_t count,
-                                      const std::atomic<bool>* cancel)
+std::vector<std::int64_t> SpectrumAnalyser::selectSongFrames(const float* left, const float* right,
+                                                             std::int64_t count, const std::atomic<bool>* cancel)
 {
     if (left == nullptr || right == nullptr || count < fftSize)
-        return frameCount > 0;
+        return {};
 
     const std::int64_t hop = fftSize / 2;
     std::vector<double> powers;
     powers.reserve(static_cast<std::size_t>((count - fftSize) / hop + 1));
-    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     for (std::int64_t start = 0; start + fftSize <= count; start += hop)
     {
-        if (cancelled())
-            return frameCount > 0;
+        if (cancel != nullptr && cancel->load())
+            return {};
         powers.push_back(framePower(left + start, right + start));
     }
 
@@ -165,14 +182,21 @@ bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std
 
     // Silent intros, fades and gaps would dilute the balance of the music itself.
     const double threshold = 0.01 * mean;
-    std::int64_t start = 0;
-    for (double p : powers)
+    std::vector<std::int64_t> starts;
+    for (std::size_t frame = 0; frame < powers.size(); ++frame)
+        if (powers[frame] >= threshold && powers[frame] > 1e-10)
+            starts.push_back(static_cast<std::int64_t>(frame) * hop);
+    return starts;
+}
+
+bool SpectrumAnalyser::accumulateSong(const float* left, const float* right, std::int64_t count,
+                                      const std::atomic<bool>* cancel)
+{
+    for (const std::int64_t start : selectSongFrames(left, right, count, cancel))
     {
-        if (cancelled())
+        if (cancel != nullptr && cancel->load())
             break;
-        if (p >= threshold && p > 1e-10)
-            addFrame(left + start, right + start, 1.0);
-        start += hop;
+        addFrame(left + start, right + start, 1.0);
     }
     return frameCount > 0;
 }

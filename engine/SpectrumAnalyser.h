@@ -38,6 +38,17 @@ public:
     bool accumulateSong(const float* left, const float* right, std::int64_t count,
                         const std::atomic<bool>* cancel = nullptr);
 
+    // The frames accumulateSong takes from a song: the starts of the frames at half-frame hops
+    // whose mean power is at least 1 % of the song's average and above 1e-10. Empty for a song
+    // shorter than one frame, or when the cancel flag is raised.
+    static std::vector<std::int64_t> selectSongFrames(const float* left, const float* right, std::int64_t count,
+                                                      const std::atomic<bool>* cancel = nullptr);
+
+    // Adds one frame's mid and side power spectra (fftSize / 2 + 1 bins each, as computed
+    // elsewhere by addFrame) exactly as addFrame adds its own: the powers held are first
+    // multiplied by decay.
+    void addFramePowers(const double* framePowerMid, const double* framePowerSide, double decay);
+
     std::int64_t getFrameCount() const noexcept { return frameCount; }
     const std::vector<double>& getMidPower() const noexcept { return midPower; }
     const std::vector<double>& getSidePower() const noexcept { return sidePower; }
@@ -54,7 +65,8 @@ private:
     };
 
     BinRange binRange(double sampleRate, double loHz, double hiHz) const;
-    double framePower(const float* left, const float* right) const;
+    static double framePower(const float* left, const float* right);
+    static double usableDecay(double decay) noexcept;
 
     std::vector<double> window;
     std::vector<double> midPower;
