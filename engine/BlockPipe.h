@@ -67,6 +67,41 @@ public:
         changed.notify_all();
     }
 
+    // Producer side, frame by frame: fills blocks and hands each full one on.
+    class Writer
+    {
+    public:
+        explicit Writer(BlockPipe& pipeToFill) : pipe(pipeToFill) {}
+
+        // One stereo frame; false when the pipe was aborted (the producer then stops).
+        bool put(double left, double right)
+        {
+            if (block == nullptr && (block = pipe.acquire()) == nullptr)
+                return false;
+            block->left[block->count] = left;
+            block->right[block->count] = right;
+            if (++block->count == pipe.blockFrames())
+            {
+                pipe.send(block);
+                block = nullptr;
+            }
+            return true;
+        }
+
+        // Hands on the last, partly filled block and ends the stream.
+        void finish()
+        {
+            if (block != nullptr)
+                pipe.send(block);
+            block = nullptr;
+            pipe.finish();
+        }
+
+    private:
+        BlockPipe& pipe;
+        Block* block = nullptr;
+    };
+
     // Consumer: the next filled block; nullptr at the end of the stream or after an abort.
     Block* receive()
     {

@@ -39,6 +39,32 @@ double detectorLevelDb(double meanSquare)
     return std::max(20.0 * std::log10(std::sqrt(meanSquare) * rmsToPeakScale), -120.0);
 }
 
+// A compressor's RMS detector (a one-pole smoothed power) and the histogram of the levels it
+// reads every histogramStride samples.
+class DetectorLevels
+{
+public:
+    DetectorLevels(double rmsMs, double sampleRate) : coefficient(smoothingCoefficient(rmsMs, sampleRate)) {}
+
+    // The detector's input: the mean of the two channels' squares.
+    void smooth(double power) noexcept { meanSquare = (1.0 - coefficient) * power + coefficient * meanSquare; }
+
+    // Reads the level; music only (silence reads -120 and stays out).
+    void sample() noexcept
+    {
+        const double level = detectorLevelDb(meanSquare);
+        if (level >= quietestCountedDb)
+            histogram.add(level);
+    }
+
+    double percentile(double p) const noexcept { return histogram.percentile(p); }
+
+private:
+    double coefficient;
+    double meanSquare = 0.0;
+    LevelHistogram histogram;
+};
+
 // Second-order all-pass at Q 1/sqrt 2, the low band's phase match in the multiband compressor.
 BiquadCoeffs crossoverAllPass(double sampleRate, double frequencyHz)
 {
@@ -85,11 +111,7 @@ std::array<double, 3> measureBandLevels(const std::vector<float>& left, const st
     for (auto& splitter : splitters)
         splitter.design(sampleRate, split1Hz, split2Hz);
 
-    double coefficient[3];
-    double meanSquare[3] = { 0.0, 0.0, 0.0 };
-    for (int k = 0; k < 3; ++k)
-        coefficient[k] = smoothingCoefficient(rmsMs[k], sampleRate);
-    LevelHistogram histograms[3];
+    DetectorLevels detectors[3] = { { rmsMs[0], sampleRate }, { rmsMs[1], sampleRate }, { rmsMs[2], sampleRate } };
 
     const std::int64_t n = commonLength(left, right);
     for (std::int64_t i = 0; i < n; ++i)
@@ -100,22 +122,12 @@ std::array<double, 3> measureBandLevels(const std::vector<float>& left, const st
         splitters[0].process(left[static_cast<size_t>(i)], leftBands);
         splitters[1].process(right[static_cast<size_t>(i)], rightBands);
         for (int k = 0; k < 3; ++k)
-        {
-            const double power = (leftBands[k] * leftBands[k] + rightBands[k] * rightBands[k]) / 2.0;
-            meanSquare[k] = (1.0 - coefficient[k]) * power + coefficient[k] * meanSquare[k];
-        }
-        if (i % histogramStride != 0)
-            continue;
-        for (int k = 0; k < 3; ++k)
-        {
-            if (!(meanSquare[k] > 0.0))
-                continue;
-            const double level = detectorLevelDb(meanSquare[k]);
-            if (level >= quietestCountedDb)
-                histograms[k].add(level);
-        }
+            detectors[k].smooth((leftBands[k] * leftBands[k] + rightBands[k] * rightBands[k]) / 2.0);
+        if (i % histogramStride == 0)
+            for (auto& detector : detectors)
+                detector.sample();
     }
-    return { histograms[0].percentile(90.0), histograms[1].percentile(90.0), histograms[2].percentile(90.0) };
+    return { detectors[0].percentile(90.0), detectors[1].percentile(90.0), detectors[2].percentile(90.0) };
 }
 
 double measureGlueLevel(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
@@ -132,10 +144,7 @@ double measureGlueLevel(const std::vector<float>& left, const std::vector<float>
         highPass[1].c = c;
     }
 
-    const double coefficient = smoothingCoefficient(rmsMs, sampleRate);
-    double meanSquare = 0.0;
-    LevelHistogram histogram;
-
+    DetectorLevels detector(rmsMs, sampleRate);
     const std::int64_t n = commonLength(left, right);
     for (std::int64_t i = 0; i < n; ++i)
     {
@@ -148,14 +157,11 @@ double measureGlueLevel(const std::vector<float>& left, const std::vector<float>
             l = highPass[0].process(l);
             r = highPass[1].process(r);
         }
-        meanSquare = (1.0 - coefficient) * (l * l + r * r) / 2.0 + coefficient * meanSquare;
-        if (i % histogramStride != 0)
-            continue;
-        const double level = detectorLevelDb(meanSquare);
-        if (level >= quietestCountedDb)
-            histogram.add(level);
+        detector.smooth((l * l + r * r) / 2.0);
+        if (i % histogramStride == 0)
+            detector.sample();
     }
-    return histogram.percentile(percentile);
+    return detector.percentile(percentile);
 }
 
 double getToneCutLimit(int band)

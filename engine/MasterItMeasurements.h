@@ -7,10 +7,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class MasteringChain;
 class MultibandCompressor;
-
 
 // Offline measurements with which Master It tunes the chain. Each call builds and destroys its
 // own chain, meter and filters. The optional cancel flag is polled inside the whole-song loop;
@@ -46,6 +47,9 @@ bool measureSongOctaveBands(const float* left, const float* right, std::int64_t 
 // (each sample read and written as float). False when the cancel flag stopped it part-way.
 bool runMultibandOverSong(MultibandCompressor& compressor, std::vector<float>& left, std::vector<float>& right,
                           const std::atomic<bool>* cancel = nullptr);
+
+// A private chain for an offline render: the settings snapped (no glides), prepared for the rate.
+std::unique_ptr<MasteringChain> makeOfflineChain(const ChainSettings& settings, double sampleRate);
 
 // How far Master It may cut or lift one tone band, in dB.
 double getToneCutLimit(int band);

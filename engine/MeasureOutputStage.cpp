@@ -77,19 +77,11 @@ struct Song
     }
 };
 
-std::unique_ptr<MasteringChain> makeChain(const ChainSettings& settings, double sampleRate)
-{
-    auto chain = std::make_unique<MasteringChain>();
-    chain->setSettings(settings, true);
-    chain->prepare(sampleRate);
-    return chain;
-}
-
 // The straightforward render: the whole output stage and the measurement on one thread.
 OutputMeasurement measureSequentially(const Song& song, double sampleRate, const ChainSettings& settings,
                                       bool measurePeaks, const std::atomic<bool>* cancel)
 {
-    auto chain = makeChain(settings, sampleRate);
+    auto chain = makeOfflineChain(settings, sampleRate);
     OutputCollector collector(sampleRate, measurePeaks, settings.limiterOn);
     const std::int64_t delay = chain->getLatencySamples() + MasteringChain::oversamplingLatencySamples;
     for (std::int64_t j = 0; j < song.n + delay; ++j)
@@ -199,10 +191,10 @@ private:
         const ScopedFlushDenormals flushDenormals;
         ChainSettings sectionSettings = settings;
         sectionSettings.limiterOn = false;
-        auto chain = makeChain(sectionSettings, sampleRate);
+        auto chain = makeOfflineChain(sectionSettings, sampleRate);
         const std::int64_t bypassDelay = chain->getLatencySamples();
         const std::int64_t total = framesThroughLimiter + bypassDelay;
-        BlockPipe::Block* block = nullptr;
+        BlockPipe::Writer toNextStage(toLimiter);
         for (std::int64_t j = 0; j < total; ++j)
         {
             double l, r;
@@ -210,19 +202,10 @@ private:
             chain->processOutputStage(l, r);
             if (j < bypassDelay)
                 continue;
-            if (block == nullptr && (block = toLimiter.acquire()) == nullptr)
+            if (!toNextStage.put(l, r))
                 return; // aborted
-            block->left[block->count] = l;
-            block->right[block->count] = r;
-            if (++block->count == toLimiter.blockFrames())
-            {
-                toLimiter.send(block);
-                block = nullptr;
-            }
         }
-        if (block != nullptr)
-            toLimiter.send(block);
-        toLimiter.finish();
+        toNextStage.finish();
     }
 
     void runLimiter()
@@ -296,4 +279,12 @@ OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::
             return measurement;
     }
     return measureSequentially(song, sampleRate, settings, measurePeaks, cancel);
+}
+
+std::unique_ptr<MasteringChain> makeOfflineChain(const ChainSettings& settings, double sampleRate)
+{
+    auto chain = std::make_unique<MasteringChain>();
+    chain->setSettings(settings, true);
+    chain->prepare(sampleRate);
+    return chain;
 }

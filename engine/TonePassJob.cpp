@@ -1,6 +1,7 @@
 #include "TonePassJob.h"
 
 #include "BlockPipe.h"
+#include "MasterItMeasurements.h"
 #include "MasterItProgress.h"
 #include "MasteringChain.h"
 #include "MasteringEq.h"
@@ -14,14 +15,6 @@
 
 namespace
 {
-std::unique_ptr<MasteringChain> makeChain(const ChainSettings& settings, double sampleRate)
-{
-    auto chain = std::make_unique<MasteringChain>();
-    chain->setSettings(settings, true);
-    chain->prepare(sampleRate);
-    return chain;
-}
-
 // The render as a two-stage pipeline on two cores, bit-identical to the one-core render:
 // a worker runs a chain whose mastering equaliser and stereo stage are neutral (so they pass
 // the signal untouched: input trim and tone-match equaliser only), and the calling thread
@@ -85,27 +78,18 @@ private:
         trimAndTone.eq = MasteringEqSettings {};
         trimAndTone.bassMonoHz = 0.0;
         trimAndTone.width = 1.0;
-        auto chain = makeChain(trimAndTone, job.sampleRate);
-        BlockPipe::Block* block = nullptr;
+        auto chain = makeOfflineChain(trimAndTone, job.sampleRate);
+        BlockPipe::Writer toSecondHalf(pipe);
         for (std::int64_t i = 0; i < job.n; ++i)
         {
-            if (block == nullptr && (block = pipe.acquire()) == nullptr)
-                return; // aborted
             const auto index = static_cast<size_t>(i);
             double left = job.inLeft[index];
             double right = job.inRight[index];
             chain->processSample(left, right, true);
-            block->left[block->count] = left;
-            block->right[block->count] = right;
-            if (++block->count == pipe.blockFrames())
-            {
-                pipe.send(block);
-                block = nullptr;
-            }
+            if (!toSecondHalf.put(left, right))
+                return; // aborted
         }
-        if (block != nullptr)
-            pipe.send(block);
-        pipe.finish();
+        toSecondHalf.finish();
     }
 
     bool secondHalf()
@@ -145,7 +129,7 @@ private:
 
 bool runSequentially(const TonePassJob& job)
 {
-    auto chain = makeChain(job.settings, job.sampleRate);
+    auto chain = makeOfflineChain(job.settings, job.sampleRate);
     for (std::int64_t i = 0; i < job.n; ++i)
     {
         if (i % cancelPollInterval == 0 && isCancelled(job.cancel))

@@ -16,22 +16,6 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-struct StereoBuffer
-{
-    std::vector<float> left, right;
-};
-
-StereoBuffer sine(double frequencyHz, double amplitude, double seconds, double sampleRate)
-{
-    const auto n = static_cast<size_t>(seconds * sampleRate);
-    StereoBuffer b { std::vector<float>(n), std::vector<float>(n) };
-    for (size_t i = 0; i < n; ++i)
-        b.left[i] = b.right[i] = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
-    return b;
-}
-
 // The RMS detector reads a sine as its peak level.
 double sineLevelDb(double amplitude) { return 20.0 * std::log10(amplitude); }
 
@@ -87,7 +71,7 @@ TEST(MasterItMeasurements, ToneLimitsPerBand)
 TEST(MasterItMeasurements, GlueLevelReadsASineAtItsPeak)
 {
     const double fs = 48000.0;
-    const auto tone = sine(1000.0, 0.25, 3.0, fs);
+    const auto tone = makeSineSong(1000.0, 0.25, 3.0, fs);
     for (double sidechainHz : { 0.0, 10.0, 90.0 })
     {
         const double level = measureGlueLevel(tone.left, tone.right, fs, 8.0, 90.0, sidechainHz);
@@ -100,7 +84,7 @@ TEST(MasterItMeasurements, GlueLevelReadsASineAtItsPeak)
 TEST(MasterItMeasurements, GlueSidechainRemovesBassBeforeTheDetector)
 {
     const double fs = 44100.0;
-    const auto bass = sine(40.0, 0.5, 4.0, fs);
+    const auto bass = makeSineSong(40.0, 0.5, 4.0, fs);
     const double plain = measureGlueLevel(bass.left, bass.right, fs, 8.0, 50.0, 10.0);
     const double filtered = measureGlueLevel(bass.left, bass.right, fs, 8.0, 50.0, 90.0);
     // The 8 ms detector ripples on a 40 Hz tone, so the median sits within about a dB.
@@ -111,7 +95,7 @@ TEST(MasterItMeasurements, GlueSidechainRemovesBassBeforeTheDetector)
 TEST(MasterItMeasurements, SilenceAndNearSilenceReportTheNeutralLevel)
 {
     const double fs = 44100.0;
-    const auto quiet = sine(1000.0, 0.00005, 2.0, fs); // about -86 dB
+    const auto quiet = makeSineSong(1000.0, 0.00005, 2.0, fs); // about -86 dB
     const double rms[3] = { 20.0, 8.0, 4.0 };
     EXPECT_EQ(measureGlueLevel(quiet.left, quiet.right, fs, 8.0, 90.0, 90.0), -40.0);
     const auto bands = measureBandLevels(quiet.left, quiet.right, fs, 150.0, 3000.0, rms);
@@ -134,7 +118,7 @@ TEST(MasterItMeasurements, BandLevelsFindEachToneInItsBand)
     const double rms[3] = { 20.0, 8.0, 4.0 };
     for (const auto& c : cases)
     {
-        const auto tone = sine(c.frequencyHz, 0.3, 3.0, fs);
+        const auto tone = makeSineSong(c.frequencyHz, 0.3, 3.0, fs);
         const auto levels = measureBandLevels(tone.left, tone.right, fs, 150.0, 3000.0, rms);
         for (int k = 0; k < 3; ++k)
         {

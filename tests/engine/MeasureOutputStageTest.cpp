@@ -14,32 +14,13 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-
-struct StereoBuffer
-{
-    std::vector<float> left, right;
-};
-
-StereoBuffer sine(double frequencyHz, double amplitude, double seconds, double sampleRate)
-{
-    const auto n = static_cast<size_t>(seconds * sampleRate);
-    StereoBuffer b { std::vector<float>(n), std::vector<float>(n) };
-    for (size_t i = 0; i < n; ++i)
-        b.left[i] = b.right[i] = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
-    return b;
-}
-} // namespace
-
 TEST(MeasureOutputStage, OutputStagePushesExactlyTheSongIntoTheMeter)
 {
     // Default settings leave a quiet song unchanged apart from the latency, so the measurement
     // must equal a meter fed the song itself: any extra or missing frame would close a
     // different last block (the length is just short of a block boundary).
     const double fs = 44100.0;
-    auto tone = sine(997.0, 0.1, 5.0, fs);
+    auto tone = makeSineSong(997.0, 0.1, 5.0, fs);
     tone.left.resize(50 * 4410 - 100);
     tone.right.resize(50 * 4410 - 100);
     for (size_t i = 0; i < tone.right.size(); ++i)

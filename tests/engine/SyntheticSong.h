@@ -74,3 +74,18 @@ inline SyntheticSong makeProgrammeSong(double seconds, double sampleRate, double
     }
     return song;
 }
+
+// The same sine in both channels.
+inline SyntheticSong makeSineSong(double frequencyHz, double amplitude, double seconds, double sampleRate)
+{
+    constexpr double pi = 3.14159265358979323846;
+    const auto n = static_cast<size_t>(seconds * sampleRate);
+    SyntheticSong song;
+    song.sampleRate = sampleRate;
+    song.left.resize(n);
+    song.right.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        song.left[i] = song.right[i]
+            = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
+    return song;
+}
