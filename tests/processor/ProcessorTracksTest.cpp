@@ -21,7 +21,9 @@ namespace
 {
 constexpr int blockSize = 512;
 
-bool waitFor(const std::function<bool()>& condition, double seconds = 60.0)
+// The limit only keeps a hang from stalling the run; it is generous because the
+// thread-sanitizer build (tools/tsan.sh) runs the jobs about ten times slower.
+bool waitFor(const std::function<bool()>& condition, double seconds = 600.0)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition())
