@@ -3,9 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-
 // Glue compressor as the processor sets it: RMS detector and side-chain high-pass on.
 static void BM_CompressorRmsSidechain(benchmark::State& state)
 {
@@ -18,17 +15,6 @@ static void BM_CompressorRmsSidechain(benchmark::State& state)
     Compressor c;
     c.settings = s;
     c.prepare(48000.0);
-    const std::vector<double> input = benchSignal(4096);
-    for (auto _ : state)
-    {
-        for (double x : input)
-        {
-            double l = x, r = -0.7 * x;
-            c.process(l, r);
-            benchmark::DoNotOptimize(l);
-            benchmark::DoNotOptimize(r);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+    processBenchSignal(state, c);
 }
 BENCHMARK(BM_CompressorRmsSidechain)->Arg(0)->Arg(1)->ArgName("autoRelease");

@@ -18,17 +18,6 @@ static void BM_MultibandCompressor(benchmark::State& state)
     MultibandCompressor mb;
     mb.setSettings(s);
     mb.prepare(48000.0);
-    const std::vector<double> input = benchSignal(4096);
-    for (auto _ : state)
-    {
-        for (double x : input)
-        {
-            double l = x, r = -0.7 * x;
-            mb.process(l, r);
-            benchmark::DoNotOptimize(l);
-            benchmark::DoNotOptimize(r);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+    processBenchSignal(state, mb);
 }
 BENCHMARK(BM_MultibandCompressor);

@@ -100,27 +100,46 @@ static void BM_TruePeakLimiter(benchmark::State& state)
 }
 BENCHMARK(BM_TruePeakLimiter)->ArgName("autoRelease")->Arg(1)->Arg(0);
 
+namespace
+{
+// The Warmth curve the oversampled-section benchmarks shape with (6 dB drive, 80 % wet).
+Saturator benchWarmth(const benchmark::State& state)
+{
+    Saturator warmth;
+    warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
+    return warmth;
+}
+
+// The oversampled section through per-channel calls: up, shape the four
+// values, down; returns the sum of the output so nothing is optimised away.
+template <typename Shape>
+double perChannelSection(const StereoBlock& in, HalfBandOversampler& upDownLeft, HalfBandOversampler& upDownRight,
+                         Shape&& shape)
+{
+    double sum = 0.0;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
+        upDownLeft.upsample(in.left[static_cast<size_t>(i)], l1, l2);
+        upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
+        l1 = shape(l1);
+        l2 = shape(l2);
+        r1 = shape(r1);
+        r2 = shape(r2);
+        sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
+    }
+    return sum;
+}
+} // namespace
+
 // The chain's oversampled section with Warmth on: up, shape the four values, down.
 static void BM_OversampledWarmth(benchmark::State& state)
 {
     const StereoBlock in = loudProgramme(0.5);
     HalfBandOversampler upDownLeft, upDownRight;
-    Saturator warmth;
-    warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
+    const Saturator warmth = benchWarmth(state);
     runPerStereoSample(state, [&] {
-        double sum = 0.0;
-        for (int i = 0; i < blockLength; ++i)
-        {
-            double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
-            upDownLeft.upsample(in.left[static_cast<size_t>(i)], l1, l2);
-            upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
-            l1 = warmth.process(l1);
-            l2 = warmth.process(l2);
-            r1 = warmth.process(r1);
-            r2 = warmth.process(r2);
-            sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
-        }
-        return sum;
+        return perChannelSection(in, upDownLeft, upDownRight, [&](double x) { return warmth.process(x); });
     });
 }
 BENCHMARK(BM_OversampledWarmth)->ArgName("type")->Arg(0)->Arg(1)->Arg(2);
@@ -130,8 +149,7 @@ static void BM_OversampledWarmthStereoPair(benchmark::State& state)
 {
     const StereoBlock in = loudProgramme(0.5);
     HalfBandOversampler upDownLeft, upDownRight;
-    Saturator warmth;
-    warmth.setSettings(static_cast<WarmthType>(state.range(0)), 6.0, 0.8);
+    const Saturator warmth = benchWarmth(state);
     runPerStereoSample(state, [&] {
         double sum = 0.0;
         for (int i = 0; i < blockLength; ++i)
@@ -157,15 +175,7 @@ static void BM_HalfBandOversamplerStereo(benchmark::State& state)
     const StereoBlock in = loudProgramme(0.5);
     HalfBandOversampler upDownLeft, upDownRight;
     runPerStereoSample(state, [&] {
-        double sum = 0.0;
-        for (int i = 0; i < blockLength; ++i)
-        {
-            double l1 = 0.0, l2 = 0.0, r1 = 0.0, r2 = 0.0;
-            upDownLeft.upsample(in.left[static_cast<size_t>(i)], l1, l2);
-            upDownRight.upsample(in.right[static_cast<size_t>(i)], r1, r2);
-            sum += upDownLeft.downsample(l1, l2) + upDownRight.downsample(r1, r2);
-        }
-        return sum;
+        return perChannelSection(in, upDownLeft, upDownRight, [](double x) { return x; });
     });
 }
 BENCHMARK(BM_HalfBandOversamplerStereo);

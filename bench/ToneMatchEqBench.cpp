@@ -14,18 +14,7 @@ static void BM_ToneMatchEqAllBands(benchmark::State& state)
     ToneMatchEq eq;
     eq.setGains(allBands);
     eq.prepare(48000.0);
-    const std::vector<double> input = benchSignal(4096);
-    for (auto _ : state)
-    {
-        for (double x : input)
-        {
-            double l = x, r = -0.7 * x;
-            eq.process(l, r);
-            benchmark::DoNotOptimize(l);
-            benchmark::DoNotOptimize(r);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+    processBenchSignal(state, eq);
 }
 BENCHMARK(BM_ToneMatchEqAllBands);
 
