@@ -1,12 +1,14 @@
 #include "MasteringEq.h"
 
+#include "FilterTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using filtertest::sameCoeffs;
 
 MasteringEq prepared(const MasteringEqSettings& s, double rate = 48000.0)
 {
@@ -14,11 +16,6 @@ MasteringEq prepared(const MasteringEqSettings& s, double rate = 48000.0)
     eq.setSettings(s);
     eq.prepare(rate);
     return eq;
-}
-
-bool sameCoeffs(const BiquadCoeffs& a, const BiquadCoeffs& b)
-{
-    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
 }
 
 int stagesOn(const MasteringEq& eq)
@@ -36,26 +33,6 @@ void run(MasteringEq& eq, int samples)
         double l = std::sin(0.013 * n) + 0.3, r = std::cos(0.021 * n);
         eq.process(l, r);
     }
-}
-
-// Gain of the left channel for a sine, measured by running it through a copy.
-double measuredGainDb(MasteringEq eq, double f)
-{
-    const double rate = eq.sampleRate;
-    const int settle = static_cast<int>(rate), measure = static_cast<int>(rate);
-    double in = 0.0, out = 0.0;
-    for (int n = 0; n < settle + measure; ++n)
-    {
-        const double x = std::sin(2.0 * pi * f * n / rate);
-        double l = x, r = x;
-        eq.process(l, r);
-        if (n >= settle)
-        {
-            in += x * x;
-            out += l * l;
-        }
-    }
-    return 10.0 * std::log10(out / in);
 }
 
 MasteringEqSettings allSevenStages()
@@ -130,11 +107,11 @@ TEST(MasteringEq, SevenStagesMatchMeasuredSines)
     const MasteringEq eq = prepared(allSevenStages());
     EXPECT_EQ(stagesOn(eq), 7);
     for (double f : { 40.0, 250.0, 1500.0, 5000.0, 12000.0 })
-        EXPECT_NEAR(measuredGainDb(eq, f), eq.responseDbAt(f), 0.01) << f;
+        EXPECT_NEAR(filtertest::measuredSineGainDb(eq, f), eq.responseDbAt(f), 0.01) << f;
     // A bell far from the other stages reaches its gain at its centre.
     MasteringEqSettings bell;
     bell.bellDb[1] = -5.0;
-    EXPECT_NEAR(measuredGainDb(prepared(bell), 1500.0), -5.0, 0.01);
+    EXPECT_NEAR(filtertest::measuredSineGainDb(prepared(bell), 1500.0), -5.0, 0.01);
 }
 
 TEST(MasteringEq, SwitchingTo24DbKeepsTheFirstSectionRunning)

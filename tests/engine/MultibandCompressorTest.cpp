@@ -1,5 +1,7 @@
 #include "MultibandCompressor.h"
 
+#include "FilterTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +9,8 @@
 
 namespace
 {
+using filtertest::sameCoeffs;
+
 constexpr double pi = 3.14159265358979323846;
 
 MultibandCompressor prepared(const MultibandSettings& s, double rate = 48000.0)
@@ -15,11 +19,6 @@ MultibandCompressor prepared(const MultibandSettings& s, double rate = 48000.0)
     mb.setSettings(s);
     mb.prepare(rate);
     return mb;
-}
-
-bool sameCoeffs(const BiquadCoeffs& a, const BiquadCoeffs& b)
-{
-    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
 }
 
 // Crossover frequency a split was designed at, found by comparing with fresh designs.

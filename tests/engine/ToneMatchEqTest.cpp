@@ -1,5 +1,7 @@
 #include "ToneMatchEq.h"
 
+#include "FilterTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,8 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using filtertest::sameCoeffs;
+
 const double sampleRates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
 
 BandCurve single(int band, double gainDb)
@@ -35,26 +38,6 @@ double responseDb(const ToneMatchEq& eq, double f)
         sum += m > 0.0 ? std::max(20.0 * std::log10(m), -150.0) : -150.0;
     }
     return sum;
-}
-
-// Gain of the left channel for a sine, measured by running it through a copy.
-double measuredGainDb(ToneMatchEq eq, double f)
-{
-    const double rate = eq.sampleRate;
-    const int settle = static_cast<int>(rate), measure = static_cast<int>(rate);
-    double in = 0.0, out = 0.0;
-    for (int n = 0; n < settle + measure; ++n)
-    {
-        double l = std::sin(2.0 * pi * f * n / rate), r = 0.0;
-        const double x = l;
-        eq.process(l, r);
-        if (n >= settle)
-        {
-            in += x * x;
-            out += l * l;
-        }
-    }
-    return 10.0 * std::log10(out / in);
 }
 
 // The correction written the plain way, every design and evaluation from scratch with
@@ -95,11 +78,6 @@ std::array<BiquadCoeffs, 10> referenceDesign(double rate, const BandCurve& reque
     }
     return coeffs;
 }
-
-bool sameCoeffs(const BiquadCoeffs& a, const BiquadCoeffs& b)
-{
-    return a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2;
-}
 } // namespace
 
 TEST(ToneMatchEq, SingleBandConvergesAtItsCentre)
@@ -123,7 +101,7 @@ TEST(ToneMatchEq, ProcessedSineMatchesTheRequest)
     BandCurve g { 2.0, -1.0, 0.0, 3.0, 0.0, 0.0, -4.0, 0.0, 1.5, 5.0 };
     const ToneMatchEq eq = prepared(48000.0, g);
     for (int k : { 0, 3, 6, 9 })
-        EXPECT_NEAR(measuredGainDb(eq, toneBandCentres[static_cast<size_t>(k)]), g[static_cast<size_t>(k)], 0.03) << k;
+        EXPECT_NEAR(filtertest::measuredSineGainDb(eq, toneBandCentres[static_cast<size_t>(k)]), g[static_cast<size_t>(k)], 0.03) << k;
 }
 
 TEST(ToneMatchEq, DesignGainsStopAtTwentyFourDb)
