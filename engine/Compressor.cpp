@@ -8,6 +8,10 @@ namespace
 constexpr double sidechainQ = 0.7071; // alpha = sin w / 1.4142
 constexpr double sineCrestFactor = 1.41421356; // an RMS reading of a sine shows its peak
 constexpr double floorDb = -120.0;
+// Auto release scales the set time from this share (no reduction) up to this share plus the
+// span (6 dB or more on average).
+constexpr double autoReleaseShortShare = 0.35;
+constexpr double autoReleaseSpan = 2.65;
 
 double smoothingCoeff(double timeMs, double sampleRate)
 {
@@ -30,6 +34,16 @@ void Compressor::setSettings(const CompressorSettings& newSettings)
     rmsCoeff = settings.rmsMs > 0.0 ? smoothingCoeff(settings.rmsMs, sampleRate) : 0.0;
     autoReleaseCoeff = std::exp(-1.0 / sampleRate);
     makeupGain = std::pow(10.0, settings.makeupDb / 20.0);
+    autoReleaseShortCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 0.0));
+    autoReleaseLongCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 1.0));
+
+    // The lower edge of the knee as a linear level, lowered by a relative 1e-6 (far more than
+    // the rounding of 20 log10) so that a level under it is certainly under the knee in dB.
+    // Off where the edge is near the level floor or the settings are extreme.
+    const double kneeStartDb = settings.thresholdDb - settings.kneeDb / 2.0;
+    const bool shortcutSafe = std::abs(settings.thresholdDb) < 1000.0 && std::abs(settings.kneeDb) < 1000.0
+                           && kneeStartDb > floorDb + 1.0;
+    belowKneeLevel = shortcutSafe ? std::pow(10.0, kneeStartDb / 20.0) * (1.0 - 1e-6) : 0.0;
 
     const bool wasOn = sidechainOn;
     sidechainOn = settings.sidechainHz > 10.0;
@@ -64,6 +78,17 @@ void Compressor::reset() noexcept
 double Compressor::releaseCoeffFor(double releaseMs) const noexcept
 {
     return smoothingCoeff(std::max(releaseMs, 1.0), sampleRate);
+}
+
+double Compressor::autoReleaseCoeffFor(double averageReductionDb) const noexcept
+{
+    // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
+    const double weight = std::clamp(averageReductionDb / 6.0, 0.0, 1.0);
+    if (weight == 0.0)
+        return autoReleaseShortCoeff;
+    if (weight == 1.0)
+        return autoReleaseLongCoeff;
+    return releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight));
 }
 
 double Compressor::detectorLevel(double left, double right) noexcept
@@ -101,23 +126,27 @@ double Compressor::staticCurveDb(double x) const noexcept
 double Compressor::computeGain(double left, double right) noexcept
 {
     const double level = detectorLevel(left, right);
-    const double x = level > 0.0 ? std::max(20.0 * std::log10(level), floorDb) : floorDb;
-    const double target = staticCurveDb(x) - x;
+    double target = 0.0; // under the knee the curve returns its input: x - x
+    if (!(level < belowKneeLevel))
+    {
+        const double x = level > 0.0 ? std::max(20.0 * std::log10(level), floorDb) : floorDb;
+        target = staticCurveDb(x) - x;
+    }
 
-    double release = releaseCoeff;
     if (settings.autoRelease)
     {
         const double a = autoReleaseCoeff;
         averageReduction = a * averageReduction + (1.0 - a) * (-gainReduction);
-        // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
-        const double weight = std::clamp(averageReduction / 6.0, 0.0, 1.0);
-        release = releaseCoeffFor(settings.releaseMs * (0.35 + 2.65 * weight));
     }
 
-    const double coeff = target < gainReduction ? attackCoeff : release;
+    // The release coefficient (an exp with auto release) only when releasing.
+    const double coeff = target < gainReduction ? attackCoeff
+                       : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
     gainReduction = target + (gainReduction - target) * coeff;
     gainReductionDb = gainReduction;
 
-    // Make-up sits inside the mix, so a fully dry mix is unity gain.
-    return std::pow(10.0, gainReduction / 20.0) * makeupGain * settings.mix + (1.0 - settings.mix);
+    // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
+    // of exactly 1, as pow would give.
+    const double reduction = gainReduction == 0.0 ? 1.0 : std::pow(10.0, gainReduction / 20.0);
+    return reduction * makeupGain * settings.mix + (1.0 - settings.mix);
 }

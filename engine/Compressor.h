@@ -44,6 +44,7 @@ public:
 
 private:
     double releaseCoeffFor(double releaseMs) const noexcept;
+    double autoReleaseCoeffFor(double averageReductionDb) const noexcept;
     double detectorLevel(double left, double right) noexcept;
 
     double attackCoeff = 0.0;
@@ -51,6 +52,14 @@ private:
     double rmsCoeff = 0.0; // 0 selects the peak detector
     double autoReleaseCoeff = 0.0;
     double makeupGain = 1.0;
+    // Auto release at its two limits (little reduction, 6 dB or more), where the time is
+    // fixed: most samples need no exp.
+    double autoReleaseShortCoeff = 0.0;
+    double autoReleaseLongCoeff = 0.0;
+    // Detector levels below this lie under the knee, where the curve leaves the level alone:
+    // no logarithm is needed for them. Set a hair low so that the shortcut never decides
+    // differently from the curve; 0 disables it.
+    double belowKneeLevel = 0.0;
 
     double gainReduction = 0.0;    // smoothed gain change in dB, 0 or negative
     double meanSquare = 0.0;       // RMS detector
