@@ -10,10 +10,13 @@ artefacts="$VESK_BUILD/processor/Vesk_artefacts/Release"
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Vesk.vst3"
 cp -R "$artefacts/VST3/Vesk.vst3" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/Vesk.vst3 (benchmarks: $VESK_BUILD/bench/vesk_bench)."
+mkdir -p "$HOME/.local/bin"
+install -m 755 "$artefacts/Standalone/Vesk" "$HOME/.local/bin/Vesk"
+echo "Installed $HOME/.vst3/Vesk.vst3 and the Standalone app $HOME/.local/bin/Vesk"
+echo "(benchmarks: $VESK_BUILD/bench/vesk_bench)."
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec "$artefacts/Standalone/Vesk"
+    exec "$HOME/.local/bin/Vesk"
 else
-    echo "No display: the Standalone app is at $artefacts/Standalone/Vesk."
+    echo "No display: start the Standalone app with $HOME/.local/bin/Vesk."
 fi
