@@ -14,14 +14,22 @@ struct SyntheticSong
     double sampleRate = 44100.0;
 };
 
-inline SyntheticSong makeProgrammeSong(double seconds, double sampleRate, double gain = 1.0)
+// Digital silence of the given length: the start of every test song.
+inline SyntheticSong makeSilentSong(double seconds, double sampleRate)
 {
-    constexpr double pi = 3.14159265358979323846;
     const auto n = static_cast<size_t>(seconds * sampleRate);
     SyntheticSong song;
     song.sampleRate = sampleRate;
     song.left.resize(n);
     song.right.resize(n);
+    return song;
+}
+
+inline SyntheticSong makeProgrammeSong(double seconds, double sampleRate, double gain = 1.0)
+{
+    constexpr double pi = 3.14159265358979323846;
+    SyntheticSong song = makeSilentSong(seconds, sampleRate);
+    const size_t n = song.left.size();
 
     std::uint32_t state = 0x12345678u;
     auto white = [&state] {
@@ -79,12 +87,8 @@ inline SyntheticSong makeProgrammeSong(double seconds, double sampleRate, double
 inline SyntheticSong makeSineSong(double frequencyHz, double amplitude, double seconds, double sampleRate)
 {
     constexpr double pi = 3.14159265358979323846;
-    const auto n = static_cast<size_t>(seconds * sampleRate);
-    SyntheticSong song;
-    song.sampleRate = sampleRate;
-    song.left.resize(n);
-    song.right.resize(n);
-    for (size_t i = 0; i < n; ++i)
+    SyntheticSong song = makeSilentSong(seconds, sampleRate);
+    for (size_t i = 0; i < song.left.size(); ++i)
         song.left[i] = song.right[i]
             = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
     return song;
