@@ -625,8 +625,8 @@ private:
         const OutputMeasurement m = [&] {
             const PassTimer timer(stats, &MasterItStats::outputRenders, &MasterItStats::outputSeconds);
             OutputMeasurement ahead;
-            if (finalAhead->take(settings, ahead))
-                return ahead;
+            if (finalAhead->take(settings, ahead) || isCancelled(cancel))
+                return ahead; // (a cancelled run discards it)
             return measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, settings.pushDb, true, cancel);
         }();
         if (stats != nullptr)
