@@ -70,6 +70,6 @@ MasterResult MasterItJob::plan(const MasterItProgress& progress, const std::atom
     if (left == nullptr || right == nullptr)
         throw std::logic_error("no capture to plan");
     const auto count = static_cast<std::int64_t>(std::min(left->size(), right->size()));
-    const SongAnalysis analysis = analyseSong(left->data(), right->data(), count, sampleRate);
+    const SongAnalysis analysis = analyseSong(left->data(), right->data(), count, sampleRate, cancel);
     return runMasterIt(*left, *right, sampleRate, analysis, choices, progress, cancel);
 }
