@@ -21,13 +21,7 @@ public:
     void upsample(double x, double& first, double& second) noexcept
     {
         const double* newest = pushUp(x);
-        // Summed strictly in tap order: partial sums would be faster but would change the
-        // last bits of every render made so far.
-        double sum = 0.0;
-#pragma GCC unroll 64
-        for (int i = 0; i < tapCount; ++i)
-            sum += taps[static_cast<std::size_t>(i)] * newest[-i];
-        first = 2.0 * sum;    // halfway between the inputs 32 and 31 back
+        first = 2.0 * oddTapSum(newest); // halfway between the inputs 32 and 31 back
         second = newest[-31]; // the input 31 back
     }
 
@@ -35,11 +29,7 @@ public:
     double downsample(double first, double second) noexcept
     {
         const double* newest = pushFirst(first);
-        double sum = 0.0;
-#pragma GCC unroll 64
-        for (int j = 0; j < tapCount; ++j)
-            sum += taps[static_cast<std::size_t>(j)] * newest[-j];
-        const double y = 0.5 * centre() + sum;
+        const double y = 0.5 * centre() + oddTapSum(newest);
         pushSecond(second);
         return y;
     }
@@ -56,14 +46,8 @@ public:
     {
         const double* newestLeft = left.pushUp(l);
         const double* newestRight = right.pushUp(r);
-        const auto& taps = left.taps; // every instance designs the same filter
         double sumLeft = 0.0, sumRight = 0.0;
-#pragma GCC unroll 64
-        for (int i = 0; i < tapCount; ++i)
-        {
-            sumLeft += taps[static_cast<std::size_t>(i)] * newestLeft[-i];
-            sumRight += taps[static_cast<std::size_t>(i)] * newestRight[-i];
-        }
+        left.oddTapSums(newestLeft, newestRight, sumLeft, sumRight);
         leftFirst = 2.0 * sumLeft;
         rightFirst = 2.0 * sumRight;
         leftSecond = newestLeft[-31];
@@ -75,14 +59,8 @@ public:
     {
         const double* newestLeft = left.pushFirst(leftFirst);
         const double* newestRight = right.pushFirst(rightFirst);
-        const auto& taps = left.taps;
         double sumLeft = 0.0, sumRight = 0.0;
-#pragma GCC unroll 64
-        for (int j = 0; j < tapCount; ++j)
-        {
-            sumLeft += taps[static_cast<std::size_t>(j)] * newestLeft[-j];
-            sumRight += taps[static_cast<std::size_t>(j)] * newestRight[-j];
-        }
+        left.oddTapSums(newestLeft, newestRight, sumLeft, sumRight);
         l = 0.5 * left.centre() + sumLeft;
         r = 0.5 * right.centre() + sumRight;
         left.pushSecond(leftSecond);
@@ -91,6 +69,31 @@ public:
 
 private:
     static constexpr int ringSize = 64;
+
+    // The odd taps against the newest 64 values of a contiguous history (newest last),
+    // summed strictly in tap order: partial sums would be faster but would change the last
+    // bits of every render made so far.
+    double oddTapSum(const double* newest) const noexcept
+    {
+        double sum = 0.0;
+#pragma GCC unroll 64
+        for (int i = 0; i < tapCount; ++i)
+            sum += taps[static_cast<std::size_t>(i)] * newest[-i];
+        return sum;
+    }
+
+    // The same for two histories at once (every instance designs the same filter), each in
+    // tap order, side by side.
+    void oddTapSums(const double* newestA, const double* newestB, double& sumA, double& sumB) const noexcept
+    {
+#pragma GCC unroll 64
+        for (int i = 0; i < tapCount; ++i)
+        {
+            sumA += taps[static_cast<std::size_t>(i)] * newestA[-i];
+            sumB += taps[static_cast<std::size_t>(i)] * newestB[-i];
+        }
+    }
+
     // The centre tap falls on the second sample of the pair 32 pairs back.
     static constexpr int centrePairs = 32;
 
