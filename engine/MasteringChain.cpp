@@ -171,8 +171,7 @@ bool MasteringChain::prepare(double newSampleRate)
     glueCompressor.sampleRate = sampleRate;
     glueCompressor.reset();
     glueCompressor.setSettings(settings.glue);
-    for (HalfBandOversampler& o : oversamplers)
-        o.reset();
+    oversampler.reset();
     limiter.prepare(sampleRate);
     space.prepare(sampleRate);
     for (DcBlocker& blocker : tubeDcBlockers)
@@ -195,8 +194,7 @@ bool MasteringChain::prepare(double newSampleRate)
     stereoStage.reset();
     multibandCompressor.reset();
     glueCompressor.reset();
-    for (HalfBandOversampler& o : oversamplers)
-        o.reset();
+    oversampler.reset();
     limiter.reset();
     space.reset();
     for (DcBlocker& blocker : tubeDcBlockers)
@@ -326,14 +324,12 @@ void MasteringChain::shapeOversampled(double& value) const noexcept
 void MasteringChain::runOversampledSection(double& left, double& right) noexcept
 {
     double leftFirst = 0.0, leftSecond = 0.0, rightFirst = 0.0, rightSecond = 0.0;
-    HalfBandOversampler::upsampleStereo(oversamplers[0], oversamplers[1], left, right,
-                                        leftFirst, leftSecond, rightFirst, rightSecond);
+    oversampler.upsample(left, right, leftFirst, leftSecond, rightFirst, rightSecond);
     shapeOversampled(leftFirst);
     shapeOversampled(leftSecond);
     shapeOversampled(rightFirst);
     shapeOversampled(rightSecond);
-    HalfBandOversampler::downsampleStereo(oversamplers[0], oversamplers[1], leftFirst, leftSecond,
-                                          rightFirst, rightSecond, left, right);
+    oversampler.downsample(leftFirst, leftSecond, rightFirst, rightSecond, left, right);
     if (settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube))
     {
         left = tubeDcBlockers[0].process(left);
@@ -345,8 +341,7 @@ void MasteringChain::runOversampledSection(double& left, double& right) noexcept
 // if it had been running all along; cheaper than running it idle every sample.
 void MasteringChain::primeOversampledSection() noexcept
 {
-    for (HalfBandOversampler& o : oversamplers)
-        o.reset();
+    oversampler.reset();
     for (DcBlocker& blocker : tubeDcBlockers)
         blocker.reset();
     for (int back = sectionPrimingSamples; back >= 1; --back)

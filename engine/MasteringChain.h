@@ -9,6 +9,7 @@
 #include "MultibandCompressor.h"
 #include "Saturator.h"
 #include "SpaceEngine.h"
+#include "StereoHalfBandOversampler.h"
 #include "StereoStage.h"
 #include "ToneMatchEq.h"
 #include "TruePeakLimiter.h"
@@ -88,7 +89,7 @@ private:
     double clipperKnee = 0.82; // fraction of the level where the soft clip starts
     double clipperAmount = 0.0;
 
-    std::array<HalfBandOversampler, 2> oversamplers {};
+    StereoHalfBandOversampler oversampler {};
     std::array<DcBlocker, 2> tubeDcBlockers {};
 
     SpaceEngine space {};
