@@ -54,6 +54,10 @@ MasterResult MasterItJob::run(const MasterItProgress& progress, const std::atomi
 
 MasterResult MasterItJob::plan(const MasterItProgress& progress, const std::atomic<bool>* cancel) const
 {
+    // A run cancelled before it began (the processor going away) plans nothing.
+    if (isCancelled(cancel))
+        return {};
+
     if (useSong)
     {
         if (song == nullptr || song->audio.getNumChannels() < 1)
@@ -70,6 +74,10 @@ MasterResult MasterItJob::plan(const MasterItProgress& progress, const std::atom
     if (left == nullptr || right == nullptr)
         throw std::logic_error("no capture to plan");
     const auto count = static_cast<std::int64_t>(std::min(left->size(), right->size()));
+    // Twelve minutes of capture take a long while to measure: the shut-down flag stops it, so a
+    // closing host is not kept waiting.
     const SongAnalysis analysis = analyseSong(left->data(), right->data(), count, sampleRate, cancel);
+    if (isCancelled(cancel))
+        return {};
     return runMasterIt(*left, *right, sampleRate, analysis, choices, progress, cancel);
 }

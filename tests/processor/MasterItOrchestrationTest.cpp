@@ -643,3 +643,32 @@ TEST(MasterItJob, TooShortACaptureGivesThePlannersWarningWithoutAFailure)
     ASSERT_EQ(result.warnings.size(), 1u);
     EXPECT_EQ(result.warnings[0], notEnoughAudio);
 }
+
+TEST(MasterItJob, ACancelledRunStopsBeforeAnyPlanning)
+{
+    // The shut-down flag is raised before the job gets going: it must neither measure a
+    // long capture (minutes of work at twelve minutes) nor start the planner.
+    const auto programme = makeProgrammeSong(3.0, rate, 0.8);
+    for (const bool useSong : { false, true })
+    {
+        MasterItJob job;
+        job.useSong = useSong;
+        job.song = makeSong(programme);
+        if (!useSong)
+        {
+            job.left = std::make_shared<std::vector<float>>(programme.left);
+            job.right = std::make_shared<std::vector<float>>(programme.right);
+        }
+        job.sampleRate = rate;
+        std::vector<std::string> stages;
+        const MasterItProgress progress = [&stages](double, const char* text) { stages.emplace_back(text); };
+        const std::atomic<bool> cancel { true };
+        juce::String failure;
+        const auto result = job.run(progress, &cancel, failure);
+        EXPECT_FALSE(result.valid) << (useSong ? "song" : "capture");
+        EXPECT_TRUE(stages.empty()) << (useSong ? "song: " : "capture: ") << stages.front();
+        EXPECT_TRUE(result.steps.empty()) << (useSong ? "song" : "capture");
+        EXPECT_TRUE(result.warnings.empty()) << (useSong ? "song" : "capture");
+        EXPECT_TRUE(failure.isEmpty());
+    }
+}
