@@ -581,7 +581,7 @@ void DravonAudioProcessor::loadTrack(const juce::File& file, LoadKind kind)
     const bool isReference = kind == LoadKind::reference;
     const auto request = ++(isReference ? referenceLoadRequests : songLoadRequests);
     (isReference ? referenceLoading : songLoading) = true;
-    runInBackground([this, file, kind, request] {
+    const bool posted = runInBackground([this, file, kind, request] {
         // Whatever happens, the job ends with its loading flag cleared and a message.
         try
         {
@@ -594,6 +594,9 @@ void DravonAudioProcessor::loadTrack(const juce::File& file, LoadKind kind)
             finishLoad({}, "Couldn't read " + file.getFileName(), kind, request);
         }
     });
+    // No thread to decode on: the load ends at once with its message and flag cleared.
+    if (!posted)
+        finishLoad({}, "Not enough memory to load " + file.getFileName(), kind, request);
 }
 
 void DravonAudioProcessor::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message,
@@ -737,7 +740,7 @@ void DravonAudioProcessor::exportSong(const juce::File& destination, int bitDept
     const auto renderSettings = MasterRender::forBitDepth(getChainSettings(), bitDepth);
     exportState = static_cast<std::int32_t>(BackgroundJobState::running);
     exportProgress = 0.0f;
-    runInBackground([this, loaded, renderSettings, destination, bitDepth] {
+    const bool posted = runInBackground([this, loaded, renderSettings, destination, bitDepth] {
         try
         {
             runExport(loaded, renderSettings, destination, bitDepth);
@@ -747,6 +750,8 @@ void DravonAudioProcessor::exportSong(const juce::File& destination, int bitDept
             finishExport("Couldn't write " + destination.getFullPathName(), BackgroundJobState::failed);
         }
     });
+    if (!posted)
+        finishExport("Couldn't write " + destination.getFullPathName(), BackgroundJobState::failed);
 }
 
 void DravonAudioProcessor::runExport(std::shared_ptr<TrackSlot> songToRender, ChainSettings renderSettings,

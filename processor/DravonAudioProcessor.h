@@ -89,7 +89,9 @@ public:
     juce::PropertiesFile& getSettings() noexcept { return *settings; }
 
     // Posts a job onto the processor's thread pool; jobs start in the order they were added.
-    void runInBackground(std::function<void()> job);
+    // False when it could not be posted (no pool thread could start, or shutting down): the
+    // caller then ends the job's state itself.
+    bool runInBackground(std::function<void()> job);
 
     //==============================================================================
     // Master It. All of these run on the message thread.

@@ -26,9 +26,9 @@ bool isMasterItChoice(const juce::String& parameterID)
 } // namespace
 
 //==============================================================================
-void DravonAudioProcessor::runInBackground(std::function<void()> job)
+bool DravonAudioProcessor::runInBackground(std::function<void()> job)
 {
-    pool.addJob(std::move(job));
+    return pool.addJob(std::move(job));
 }
 
 //==============================================================================
@@ -161,13 +161,16 @@ void DravonAudioProcessor::startMasterIt()
                                                              captureRight.begin() + static_cast<std::ptrdiff_t>(count));
         }
 
-        runInBackground([this, job] {
+        const bool posted = runInBackground([this, job] {
             juce::String failure;
             const MasterItProgress progress = [this](double fraction, const char* text) {
                 setMasterItProgress(fraction, text);
             };
             finishMasterIt(job.run(progress, &shuttingDown, failure), failure);
         });
+        // No thread to plan on: the run ends here, so MASTER IT is usable again.
+        if (!posted)
+            finishMasterIt(MasterResult {}, MasterItJob::outOfMemoryText());
     }
     catch (const std::bad_alloc&)
     {

@@ -22,24 +22,38 @@ JobPool::~JobPool()
         thread.join();
 }
 
-void JobPool::startThreads()
+void JobPool::startThreads() noexcept
 {
-    threads.reserve(static_cast<std::size_t>(threadCount));
-    for (int i = 0; i < threadCount; ++i)
-        threads.emplace_back([this] { runJobs(); });
+    try
+    {
+        threads.reserve(static_cast<std::size_t>(threadCount));
+        while (static_cast<int>(threads.size()) < threadCount)
+            threads.emplace_back([this] { runJobs(); });
+    }
+    catch (...)
+    {
+        // No thread (std::system_error) or no room for its record: run with what started.
+    }
 }
 
-void JobPool::addJob(std::function<void()> job)
+bool JobPool::addJob(std::function<void()> job) noexcept
 {
+    try
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (stopping)
-            return;
+            return false;
+        startThreads();
         if (threads.empty())
-            startThreads();
+            return false;
         queue.push_back(std::move(job));
     }
+    catch (...)
+    {
+        return false;
+    }
     jobAdded.notify_one();
+    return true;
 }
 
 int JobPool::getNumJobs() const

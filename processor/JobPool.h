@@ -24,7 +24,10 @@ public:
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
 
-    void addJob(std::function<void()> job);
+    // Queues a job; false (and the job dropped) when the pool is shutting down or not one
+    // of its threads could be started (a host out of threads or address space). Never
+    // throws: the caller ends its job's state itself.
+    bool addJob(std::function<void()> job) noexcept;
 
     // Jobs queued or running.
     int getNumJobs() const;
@@ -34,7 +37,8 @@ public:
     bool removeAllJobs(bool interruptRunningJobs, int timeoutMs);
 
 private:
-    void startThreads();
+    // Starts the threads that are missing; keeps those that did start when one cannot.
+    void startThreads() noexcept;
     void runJobs();
 
     const int threadCount;

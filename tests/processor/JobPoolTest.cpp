@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "JobPool.h"
 
 #include <gtest/gtest.h>
@@ -72,4 +73,31 @@ TEST(JobPool, AThrowingJobEndsQuietlyAndTheDestructorJoinsARunningJob)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } // no thread is killed: the destructor waits for the sleeping job
     EXPECT_TRUE(finished.load());
+}
+
+TEST(JobPool, AJobIsRefusedWithoutAThrowWhenNoThreadCanStart)
+{
+    JobPool pool(4);
+    bool added = true, threw = false;
+    {
+        const ScopedAddressSpaceLimit limit(1u << 20); // no room for a thread's stack
+        if (!limit.isActive() || ScopedAddressSpaceLimit::threadCanStart())
+            GTEST_SKIP() << "no way here to keep a thread from starting";
+        try
+        {
+            added = pool.addJob([] {});
+        }
+        catch (...)
+        {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(pool.getNumJobs(), 0);
+
+    // With room again the pool starts its threads and runs the next job.
+    std::atomic<bool> ran { false };
+    EXPECT_TRUE(pool.addJob([&] { ran = true; }));
+    EXPECT_TRUE(waitFor([&] { return ran.load(); }));
 }

@@ -1,5 +1,6 @@
 // Songs and references in the processor: loading in the background, playback through the
 // audio road, the reference audition, the saved state and the export.
+#include "AddressSpaceLimit.h"
 #include "AudioFileFixtures.h"
 #include "DravonAudioProcessor.h"
 #include "MasterRender.h"
@@ -520,4 +521,52 @@ TEST_F(ProcessorTracksTest, ExportRunsUndisturbedByASecondExportOrANewSong)
     EXPECT_EQ(readWav(first).frames, rendered->audio.getNumSamples());
     EXPECT_EQ(readWav(first).bits, 24);
     EXPECT_EQ(p.getSong()->path, folder.file("other.wav").getFullPathName());
+}
+
+TEST_F(ProcessorTracksTest, JobsThatFindNoThreadEndAtOnceWithTheirMessage)
+{
+    // A crowded host may have no thread or address space left for the pool: loading, Master
+    // It and the export must then end in a defined state, not throw into the host or stay
+    // "running" for good.
+    const auto songFile = writeSong(folder, "song.wav", 2.0);
+    const auto destination = folder.file("master.wav");
+    DravonAudioProcessor p;
+    auto slot = std::make_shared<TrackSlot>();
+    slot->path = folder.file("installed.wav").getFullPathName();
+    slot->audio.setSize(2, 48000);
+    slot->audio.clear();
+    slot->sampleRate = 48000.0;
+    slot->analysis.valid = true;
+    ProcessorProbe::installSong(p, slot);
+    p.songMode = true;
+
+    bool threw = false;
+    {
+        const ScopedAddressSpaceLimit limit(1u << 20); // no room for a thread's stack
+        if (!limit.isActive() || ScopedAddressSpaceLimit::threadCanStart())
+            GTEST_SKIP() << "no way here to keep a thread from starting";
+        try
+        {
+            p.loadSong(songFile);
+            p.startMasterIt();
+            p.exportSong(destination, 24);
+        }
+        catch (...)
+        {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_FALSE(p.songLoading.load());
+    EXPECT_EQ(p.getLoadMessage(), "Not enough memory to load song.wav");
+    EXPECT_EQ(p.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+    EXPECT_FALSE(p.getMasterItStatus().isEmpty());
+    EXPECT_EQ(p.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+    EXPECT_EQ(p.getExportMessage(), "Couldn't write " + destination.getFullPathName());
+    EXPECT_FALSE(destination.exists());
+
+    // With room again the same operations work.
+    p.loadSong(songFile);
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_EQ(p.getSong()->path, songFile.getFullPathName());
 }
