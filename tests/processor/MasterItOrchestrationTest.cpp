@@ -74,6 +74,16 @@ std::shared_ptr<TrackSlot> makeSong(const SyntheticSong& source)
     return slot;
 }
 
+// A Master It run on a capture of the song at the test rate.
+MasterItJob captureJob(const SyntheticSong& capture)
+{
+    MasterItJob job;
+    job.left = std::make_shared<std::vector<float>>(capture.left);
+    job.right = std::make_shared<std::vector<float>>(capture.right);
+    job.sampleRate = rate;
+    return job;
+}
+
 std::shared_ptr<TrackSlot> makeSilentSong(double seconds)
 {
     SyntheticSong silence;
@@ -615,11 +625,7 @@ TEST_F(MasterItOrchestrationTest, ListenToggledWhileTheAudioThreadRuns)
 
 TEST(MasterItJob, AFailedAllocationEndsTheRunWithItsText)
 {
-    const auto song = makeProgrammeSong(3.0, rate, 0.8);
-    MasterItJob job;
-    job.left = std::make_shared<std::vector<float>>(song.left);
-    job.right = std::make_shared<std::vector<float>>(song.right);
-    job.sampleRate = rate;
+    const auto job = captureJob(makeProgrammeSong(3.0, rate, 0.8));
     const MasterItProgress throwing = [](double, const char*) { throw std::bad_alloc(); };
     juce::String failure;
     const auto result = job.run(throwing, nullptr, failure);
@@ -631,11 +637,7 @@ TEST(MasterItJob, AFailedAllocationEndsTheRunWithItsText)
 
 TEST(MasterItJob, TooShortACaptureGivesThePlannersWarningWithoutAFailure)
 {
-    const auto song = makeProgrammeSong(0.5, rate, 0.8);
-    MasterItJob job;
-    job.left = std::make_shared<std::vector<float>>(song.left);
-    job.right = std::make_shared<std::vector<float>>(song.right);
-    job.sampleRate = rate;
+    const auto job = captureJob(makeProgrammeSong(0.5, rate, 0.8));
     juce::String failure;
     const auto result = job.run({}, nullptr, failure);
     EXPECT_FALSE(result.valid);
@@ -651,15 +653,9 @@ TEST(MasterItJob, ACancelledRunStopsBeforeAnyPlanning)
     const auto programme = makeProgrammeSong(3.0, rate, 0.8);
     for (const bool useSong : { false, true })
     {
-        MasterItJob job;
+        auto job = captureJob(programme);
         job.useSong = useSong;
         job.song = makeSong(programme);
-        if (!useSong)
-        {
-            job.left = std::make_shared<std::vector<float>>(programme.left);
-            job.right = std::make_shared<std::vector<float>>(programme.right);
-        }
-        job.sampleRate = rate;
         std::vector<std::string> stages;
         const MasterItProgress progress = [&stages](double, const char* text) { stages.emplace_back(text); };
         const std::atomic<bool> cancel { true };

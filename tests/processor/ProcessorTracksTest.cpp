@@ -1,6 +1,7 @@
 // Songs and references in the processor: loading in the background, playback through the
 // audio road, the reference audition, the saved state and the export.
 #include "AddressSpaceLimit.h"
+#include "AllocationCounter.h"
 #include "AudioFileFixtures.h"
 #include "DravonAudioProcessor.h"
 #include "MasterRender.h"
@@ -569,4 +570,44 @@ TEST_F(ProcessorTracksTest, JobsThatFindNoThreadEndAtOnceWithTheirMessage)
     p.loadSong(songFile);
     ASSERT_TRUE(waitForJobs(p));
     EXPECT_EQ(p.getSong()->path, songFile.getFullPathName());
+}
+
+TEST_F(ProcessorTracksTest, SongPlaybackAndReferenceAuditionAllocateNothing)
+{
+    // The song at another rate than the host, the reference auditioned at the master's
+    // measured loudness (more than five seconds in), a seek, a loop and host blocks longer
+    // than announced: the audio road still allocates nothing.
+    const auto makeSlot = [](double rate, int samples) {
+        auto slot = std::make_shared<TrackSlot>();
+        slot->audio = fixtures::makeTones(2, samples, rate, 220.0, 0.25f);
+        slot->sampleRate = rate;
+        slot->analysis.valid = true;
+        slot->analysis.integratedLufs = -18.0;
+        return slot;
+    };
+    DravonAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    ProcessorProbe::installSong(p, makeSlot(44100.0, 44100 * 8));
+    ProcessorProbe::installReference(p, makeSlot(96000.0, 96000 * 3));
+    p.loopSong = true;
+    p.setPlaying(true);
+    p.referenceAudition = true;
+    process(p, 48000 * 6 / blockSize); // more than five seconds of master measured
+
+    juce::AudioBuffer<float> buffer(2, 3 * blockSize + 1);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b == 10)
+                p.seekSong(7.9); // the loop comes round within a few blocks
+            buffer.clear();
+            p.processBlock(buffer, midi);
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_TRUE(p.songPlaying.load());
 }
