@@ -659,6 +659,10 @@ void DravonAudioProcessor::installTrack(std::shared_ptr<TrackSlot> slot, LoadKin
 void DravonAudioProcessor::clearReference()
 {
     referenceAudition = false;
+    // The clear is the latest choice: a reference load still running is overtaken and ends
+    // without installing or reporting anything.
+    ++referenceLoadRequests;
+    referenceLoading = false;
     const std::lock_guard<std::mutex> lock(trackLock);
     if (reference != nullptr)
         retiredTracks.push_back(std::move(reference));

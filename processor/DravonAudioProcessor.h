@@ -135,7 +135,8 @@ public:
     //==============================================================================
     // Decode and analyse a file in the background, then install it. A loaded song stops
     // playback and switches to the song; a loaded reference starts from its beginning.
-    // When several loads overlap, the file chosen last wins. Message thread.
+    // When several loads overlap, the file chosen last wins; clearing the reference
+    // overtakes a reference load still running. Message thread.
     void loadSong(const juce::File& file);
     void loadReference(const juce::File& file);
     void clearReference();

@@ -277,6 +277,31 @@ TEST_F(ProcessorTracksTest, NewReferenceDuringAnAuditionStartsFromItsBeginning)
     EXPECT_EQ(p.getReference(), nullptr);
 }
 
+TEST_F(ProcessorTracksTest, ClearingTheReferenceWhileItLoadsKeepsItCleared)
+{
+    // Clearing is the user's latest choice: a load still decoding must not bring the
+    // reference back when it ends.
+    const auto one = writeSong(folder, "one.wav", 3.0);
+    const auto two = writeSong(folder, "two.wav", 3.0);
+    DravonAudioProcessor p;
+    p.loadReference(one);
+    ASSERT_TRUE(waitForJobs(p));
+    ASSERT_NE(p.getReference(), nullptr) << p.getLoadMessage();
+
+    p.loadReference(two);
+    p.clearReference();
+    EXPECT_FALSE(p.referenceLoading.load());
+    ASSERT_TRUE(waitForJobs(p));
+    EXPECT_EQ(p.getReference(), nullptr);
+    EXPECT_TRUE(p.getLoadMessage().isEmpty());
+
+    // A reference chosen after the clear loads as usual.
+    p.loadReference(two);
+    ASSERT_TRUE(waitForJobs(p));
+    ASSERT_NE(p.getReference(), nullptr);
+    EXPECT_EQ(p.getReference()->path, two.getFullPathName());
+}
+
 TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStaysLive)
 {
     const auto songFile = writeSong(folder, "song.wav", 2.0);
