@@ -27,13 +27,14 @@ public:
 
     void process(double& leftSample, double& rightSample) noexcept
     {
+        Biquad::Lanes x = Biquad::lanes(leftSample, rightSample);
         for (size_t i = 0; i < stageOn.size(); ++i)
         {
             if (!stageOn[i])
                 continue;
-            leftSample = left[i].process(leftSample);
-            rightSample = right[i].process(rightSample);
+            x = Biquad::processPair(left[i], right[i], x);
         }
+        Biquad::split(x, leftSample, rightSample);
     }
 
     // Summed response in dB of the stages that are on, for the editor's curve.

@@ -74,17 +74,20 @@ void MultibandCompressor::designSplits()
 
 void MultibandCompressor::process(double& leftSample, double& rightSample) noexcept
 {
+    // Both channels side by side through the same sections.
+    const auto both = [](LinkwitzRileyFilter& l, LinkwitzRileyFilter& r, Biquad LinkwitzRileyFilter::*first,
+                         Biquad LinkwitzRileyFilter::*second, Biquad::Lanes x) {
+        return Biquad::processPair(l.*second, r.*second, Biquad::processPair(l.*first, r.*first, x));
+    };
+    const Biquad::Lanes x = Biquad::lanes(leftSample, rightSample);
+    const Biquad::Lanes lowPart = both(lowSplit[0], lowSplit[1], &LinkwitzRileyFilter::lp1, &LinkwitzRileyFilter::lp2, x);
+    const Biquad::Lanes rest = both(lowSplit[0], lowSplit[1], &LinkwitzRileyFilter::hp1, &LinkwitzRileyFilter::hp2, x);
     double band[2][numBands];
-    double* const samples[2] = { &leftSample, &rightSample };
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        const double x = *samples[ch];
-        const double lowPart = lowSplit[ch].processLow(x);
-        const double rest = lowSplit[ch].processHigh(x);
-        band[ch][0] = lowAllPass[ch].process(lowPart);
-        band[ch][1] = highSplit[ch].processLow(rest);
-        band[ch][2] = highSplit[ch].processHigh(rest);
-    }
+    Biquad::split(Biquad::processPair(lowAllPass[0], lowAllPass[1], lowPart), band[0][0], band[1][0]);
+    Biquad::split(both(highSplit[0], highSplit[1], &LinkwitzRileyFilter::lp1, &LinkwitzRileyFilter::lp2, rest),
+                  band[0][1], band[1][1]);
+    Biquad::split(both(highSplit[0], highSplit[1], &LinkwitzRileyFilter::hp1, &LinkwitzRileyFilter::hp2, rest),
+                  band[0][2], band[1][2]);
 
     double out[2] = { 0.0, 0.0 };
     for (size_t b = 0; b < bandCompressors.size(); ++b)

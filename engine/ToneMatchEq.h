@@ -34,12 +34,10 @@ public:
     {
         if (!active)
             return;
-        // Channels interleaved so that their independent chains overlap in the pipeline.
+        Biquad::Lanes x = Biquad::lanes(leftSample, rightSample);
         for (size_t k = 0; k < left.size(); ++k)
-        {
-            leftSample = left[k].process(leftSample);
-            rightSample = right[k].process(rightSample);
-        }
+            x = Biquad::processPair(left[k], right[k], x);
+        Biquad::split(x, leftSample, rightSample);
     }
 
     // Summed response of all ten bands in dB at one frequency, for curves.
