@@ -220,6 +220,37 @@ TEST_F(ProcessorTest, NonFiniteInputIsTreatedAsSilence)
     EXPECT_EQ(processor.meters.clipCount.load(), 0);
 }
 
+TEST_F(ProcessorTest, HugeFiniteInputGivesFiniteOutput)
+{
+    // A host sending samples near the largest float (a broken plug-in before this one) must
+    // still get finite audio and meters back, from the master and from the level-matched
+    // compare alike.
+    for (const bool compare : { false, true })
+    {
+        DravonAudioProcessor fresh;
+        fresh.setParameterValue("mb_on", 1.0f);
+        fresh.setParameterValue("gl_on", 1.0f);
+        fresh.setParameterValue("sat_on", 1.0f);
+        fresh.setParameterValue("sp_mode", 3.0f);
+        fresh.compareOriginal = compare;
+        fresh.prepareToPlay(48000.0, 512);
+        int bad = 0;
+        for (int b = 0; b < 400; ++b)
+        {
+            auto buffer = noise(512, 0.5f, 6 + b);
+            buffer.applyGain(b > 100 ? 6.0e38f : 1.0f);
+            juce::MidiBuffer m;
+            fresh.processBlock(buffer, m);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    bad += std::isfinite(buffer.getSample(ch, i)) ? 0 : 1;
+        }
+        EXPECT_EQ(bad, 0) << (compare ? "compare" : "master");
+        EXPECT_TRUE(std::isfinite(fresh.meters.outShortTerm.load()));
+        EXPECT_TRUE(std::isfinite(fresh.meters.correlation.load()));
+    }
+}
+
 TEST_F(ProcessorTest, ClipsCountOnTheThirdOverSampleOfARun)
 {
     struct Case
