@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -141,6 +142,35 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     processAudio(buffer);
+}
+
+void DravonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+    if (buffer.getNumChannels() < 2 || numSamples <= 0)
+        return;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    if (getTotalNumInputChannels() == 1)
+        std::copy_n(left, numSamples, right);
+    if (!prepared.load())
+        return;
+
+    replaceNonFinite(left, numSamples);
+    replaceNonFinite(right, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        std::tie(left[i], right[i]) = delayDry(left[i], right[i]);
+}
+
+std::pair<float, float> DravonAudioProcessor::delayDry(float left, float right) noexcept
+{
+    const auto lineLength = static_cast<std::int32_t>(dryDelayLeft.size());
+    dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)] = left;
+    dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] = right;
+    dryWriteIndex = (dryWriteIndex + 1) % lineLength;
+    return { dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)],
+             dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] };
 }
 
 void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer)
@@ -312,15 +342,12 @@ double DravonAudioProcessor::readGainTaps(BlockMinima& minima) const noexcept
 void DravonAudioProcessor::runChain(float* left, float* right, int numSamples, bool compare) noexcept
 {
     blockMinima = BlockMinima {};
-    const auto lineLength = static_cast<std::int32_t>(dryDelayLeft.size());
     const auto matchGain = static_cast<float>(std::pow(10.0, matchGainDb / 20.0));
     const double c = correlationCoef;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)] = left[i];
-        dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] = right[i];
-        dryWriteIndex = (dryWriteIndex + 1) % lineLength;
+        const auto [dryLeft, dryRight] = delayDry(left[i], right[i]);
 
         double l = left[i];
         double r = right[i];
@@ -339,8 +366,8 @@ void DravonAudioProcessor::runChain(float* left, float* right, int numSamples, b
         if (compare)
         {
             // The unprocessed input, delayed by exactly the reported latency.
-            left[i] = dryDelayLeft[static_cast<std::size_t>(dryWriteIndex)] * matchGain;
-            right[i] = dryDelayRight[static_cast<std::size_t>(dryWriteIndex)] * matchGain;
+            left[i] = dryLeft * matchGain;
+            right[i] = dryRight * matchGain;
         }
         else
         {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The audio processor the host drives: buses, the 75 parameters, the live mastering chain
@@ -57,6 +58,9 @@ public:
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Bypassed by the host: the input comes out unprocessed, delayed by the reported latency
+    // like the processed signal, so the host's latency compensation stays right.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
@@ -201,6 +205,9 @@ private:
     void captureInput(const float* left, const float* right, int numSamples) noexcept;
     void followTransport() noexcept;
     void runChain(float* left, float* right, int numSamples, bool compare) noexcept;
+    // Writes one input pair into the dry delay lines and returns the pair that entered them
+    // exactly the reported latency ago.
+    std::pair<float, float> delayDry(float left, float right) noexcept;
     void updateMatchGain(int numSamples) noexcept;
     void publishMeters(int numSamples) noexcept;
 

@@ -220,6 +220,37 @@ TEST_F(ProcessorTest, NonFiniteInputIsTreatedAsSilence)
     EXPECT_EQ(processor.meters.clipCount.load(), 0);
 }
 
+TEST_F(ProcessorTest, BypassKeepsTheReportedLatency)
+{
+    // The host compensates for the reported latency also while it bypasses the plug-in: the
+    // bypassed signal must come out exactly that late, or it jumps ahead in time (and a mono
+    // input must still reach both sides).
+    for (const bool monoInput : { false, true })
+    {
+        DravonAudioProcessor fresh;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(monoInput ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        layout.outputBuses.add(juce::AudioChannelSet::stereo());
+        ASSERT_TRUE(fresh.setBusesLayout(layout));
+        fresh.prepareToPlay(48000.0, 512);
+        const int latency = fresh.getLatencySamples();
+        const auto input = noise(2048, 0.3f, 9);
+        juce::AudioBuffer<float> output(input);
+        for (int start = 0; start < output.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> view(output.getArrayOfWritePointers(), 2, start, 512);
+            fresh.processBlockBypassed(view, midi);
+        }
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const float left = i >= latency ? input.getSample(0, i - latency) : 0.0f;
+            const float right = i >= latency ? input.getSample(monoInput ? 0 : 1, i - latency) : 0.0f;
+            ASSERT_EQ(output.getSample(0, i), left) << (monoInput ? "mono " : "stereo ") << i;
+            ASSERT_EQ(output.getSample(1, i), right) << (monoInput ? "mono " : "stereo ") << i;
+        }
+    }
+}
+
 TEST_F(ProcessorTest, HugeFiniteInputGivesFiniteOutput)
 {
     // A host sending samples near the largest float (a broken plug-in before this one) must
@@ -238,7 +269,7 @@ TEST_F(ProcessorTest, HugeFiniteInputGivesFiniteOutput)
         for (int b = 0; b < 400; ++b)
         {
             auto buffer = noise(512, 0.5f, 6 + b);
-            buffer.applyGain(b > 100 ? 6.0e38f : 1.0f);
+            buffer.applyGain(b > 100 ? std::numeric_limits<float>::max() : 1.0f); // up to half the largest float
             juce::MidiBuffer m;
             fresh.processBlock(buffer, m);
             for (int ch = 0; ch < 2; ++ch)
