@@ -186,6 +186,24 @@ void checkLatency(Checker& c, Plugin& plugin, Host& host)
         c.check(reported > 0 && reported == peakAt,
                 "latency at " + juce::String(rate) + " Hz equals the impulse delay");
     }
+
+    // Bypassed through the host's bypass parameter, the signal keeps the same delay.
+    auto* bypass = plugin.getBypassParameter();
+    c.check(bypass != nullptr, "the plug-in offers a bypass parameter");
+    if (bypass == nullptr)
+        return;
+    host.prepare(48000.0, 512);
+    bypass->setValueNotifyingHost(1.0f);
+    int bypassedAt = -1;
+    host.run(4096, 512, [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
+             [&](const juce::AudioBuffer<float>& out, int n, int start) {
+                 for (int i = 0; i < n; ++i)
+                     if (bypassedAt < 0 && out.getSample(0, i) == 0.5f && out.getSample(1, i) == 0.5f)
+                         bypassedAt = start + i;
+             });
+    bypass->setValueNotifyingHost(0.0f);
+    std::cout << "  bypassed: reported " << plugin.getLatencySamples() << ", measured " << bypassedAt << "\n";
+    c.check(bypassedAt == plugin.getLatencySamples(), "bypassed, the impulse comes out with the reported latency");
 }
 
 void checkProcessing(Checker& c, Host& host, const juce::String& state)
