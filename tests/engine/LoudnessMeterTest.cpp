@@ -264,10 +264,12 @@ TEST(LoudnessMeter, ResetStartsOverWithoutAllocating)
     pushSine(meter, 4.0, 0.5, 0.1);
     ASSERT_GT(meter.getIntegratedLoudness(), -200.0);
 
-    const auto allocationsBefore = allocationCount();
-    meter.reset();
-    pushSine(meter, 0.2, 0.5, 0.1);
-    EXPECT_EQ(allocationCount(), allocationsBefore) << "reset and push must not allocate";
+    {
+        const ScopedAllocationCount allocations;
+        meter.reset();
+        pushSine(meter, 0.2, 0.5, 0.1);
+        EXPECT_EQ(allocations.count(), 0u) << "reset and push must not allocate";
+    }
 
     // Back to a fresh start: the first 0.2 s closes only two blocks.
     EXPECT_EQ(meter.momentaryLufs, -200.0);

@@ -514,7 +514,7 @@ TEST(MasteringChain, AudioThreadWorkAllocatesNothing)
     const Stereo in = noise(0.5, 512);
     Stereo block = in;
 
-    const std::int64_t before = allocationCount();
+    const ScopedAllocationCount allocations;
     for (int b = 0; b < 200; ++b)
     {
         s.toneGainDb[b % 10] = 0.05 * static_cast<double>((b * 7) % 120) - 3.0;
@@ -535,6 +535,5 @@ TEST(MasteringChain, AudioThreadWorkAllocatesNothing)
         for (std::size_t n = 0; n < block.size(); ++n)
             chain.processSample(block.left[n], block.right[n]);
     }
-    const std::int64_t allocations = allocationCount() - before;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations.count(), 0u);
 }

@@ -321,14 +321,14 @@ TEST(SpaceEngine, ChangingPlacesAllocatesNothing)
 {
     SpaceEngine engine;
     Stereo block = noise(0.3, 256);
-    const std::int64_t before = allocationCount();
+    const ScopedAllocationCount allocations;
     for (std::int32_t step = 0; step < 60; ++step)
     {
         engine.setSettings((step * 7) % 19, 0.1 * static_cast<double>(step % 10), step % 5 == 0 ? 0.0 : 1.0);
         for (std::size_t n = 0; n < block.left.size(); ++n)
             engine.process(block.left[n], block.right[n]);
     }
-    EXPECT_EQ(allocationCount() - before, 0);
+    EXPECT_EQ(allocations.count(), 0u);
 }
 
 TEST(SpaceEngine, RefusesUnusableRates)

@@ -1,28 +1,41 @@
 #include "AllocationCounter.h"
 
-#include <atomic>
+// Replaces the global allocation functions of a test binary so that tests can prove a code
+// path allocates nothing. Counting is per thread, so other threads of a test (pools, timers)
+// never disturb a count.
+
 #include <cstdlib>
 #include <new>
 
-// Replaces the global allocation functions of the test binary so that tests can prove a
-// code path allocates nothing.
-
 namespace
 {
-std::atomic<std::int64_t> allocations { 0 };
+thread_local bool counting = false;
+thread_local std::size_t allocations = 0;
 
 void* allocate(std::size_t size)
 {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (counting)
+        ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-std::int64_t allocationCount()
+ScopedAllocationCount::ScopedAllocationCount()
 {
-    return allocations.load(std::memory_order_relaxed);
+    allocations = 0;
+    counting = true;
+}
+
+ScopedAllocationCount::~ScopedAllocationCount()
+{
+    counting = false;
+}
+
+std::size_t ScopedAllocationCount::count() const
+{
+    return allocations;
 }
 
 void* operator new(std::size_t size)
