@@ -300,15 +300,22 @@ void MasteringChain::processOutputStage(double& left, double& right) noexcept
     runOutputStage(left, right);
 }
 
-double MasteringChain::softClip(double x) const noexcept
+double MasteringChain::clipperCurve(double x, double level, double kneeFraction) noexcept
 {
-    const double knee = clipperKnee * clipperLevel;
+    const double knee = kneeFraction * level;
     const double magnitude = std::fabs(x);
     if (magnitude <= knee)
         return x;
-    const double width = (1.0 - clipperKnee) * clipperLevel;
-    const double shaped = knee + width * std::tanh((magnitude - knee) / width);
+    const double width = (1.0 - kneeFraction) * level;
+    // 1 - 2^-52 takes at least one step of rounding off any level, so the hold is below it.
+    const double hold = level * (1.0 - 0x1p-52);
+    const double shaped = std::min(knee + width * std::tanh((magnitude - knee) / width), hold);
     return x < 0.0 ? -shaped : shaped;
+}
+
+double MasteringChain::softClip(double x) const noexcept
+{
+    return clipperCurve(x, clipperLevel, clipperKnee);
 }
 
 // The four oversampled values of a stereo sample: Warmth, push, clipper.

@@ -61,6 +61,11 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    // The clipper's curve: unchanged up to kneeFraction x level, then a tanh shoulder towards
+    // the level. tanh rounds to exactly 1 for large arguments, so the shoulder is held a hair
+    // below the level: a deeply clipped value never reaches it.
+    static double clipperCurve(double x, double level, double kneeFraction) noexcept;
+
     // Read-outs for meters and measurements, valid after each processed sample. A stage that
     // is switched off keeps its last value; readers check settings' on flags.
     ChainSettings settings {};

@@ -344,6 +344,34 @@ TEST(MasteringChain, ClipperLevelFollowsAmountAndCeiling)
     }
 }
 
+// The clipper's shoulder approaches its level but never reaches it, however deep the clip:
+// amount 1 at a -1 dBTP ceiling, amount 0.5 (3 dB above) and a few other levels.
+TEST(MasteringChain, ClipperNeverReachesItsLevel)
+{
+    const double knee = 0.82;
+    for (const double levelDb : { -1.0, 2.0, 5.0, -0.1, 0.0, -6.0, -20.0 })
+    {
+        const double level = std::pow(10.0, levelDb / 20.0);
+        double previous = 0.0;
+        for (int step = 0; step <= 20000; ++step)
+        {
+            // Up to 60 times the level: far past the point where tanh rounds to 1.
+            const double x = level * 60.0 * step / 20000.0;
+            const double y = MasteringChain::clipperCurve(x, level, knee);
+            ASSERT_LT(y, level) << levelDb << " dB, x " << x;
+            ASSERT_GE(y, previous) << levelDb << " dB, x " << x; // never folds back
+            ASSERT_EQ(MasteringChain::clipperCurve(-x, level, knee), -y);
+            if (x <= knee * level)
+            {
+                ASSERT_EQ(y, x);
+            }
+            previous = y;
+        }
+        for (const double x : { 1e6, 1e300, std::numeric_limits<double>::max() })
+            EXPECT_LT(MasteringChain::clipperCurve(x, level, knee), level) << levelDb << " dB, x " << x;
+    }
+}
+
 TEST(MasteringChain, TubeWarmthLeavesNoDc)
 {
     const double fs = 48000.0;
