@@ -3,6 +3,7 @@
 // those documents set.
 
 #include "LoudnessMeter.h"
+#include "StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double fs = 48000.0;
 constexpr double silent = -std::numeric_limits<double>::infinity();
-
-struct Stereo
-{
-    std::vector<double> left, right;
-};
 
 struct Segment
 {

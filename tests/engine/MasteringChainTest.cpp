@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "MasteringChain.h"
+#include "StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,19 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct Stereo
-{
-    std::vector<double> left, right;
-    std::size_t size() const { return left.size(); }
-};
-
 Stereo sine(double frequencyHz, double amplitude, double sampleRate, std::size_t samples)
 {
-    Stereo s;
-    for (std::size_t n = 0; n < samples; ++n)
-    {
-        const double t = static_cast<double>(n) / sampleRate;
-        s.left.push_back(amplitude * std::sin(2.0 * pi * frequencyHz * t));
-        s.right.push_back(amplitude * std::sin(2.0 * pi * frequencyHz * t + 1.0));
-    }
-    return s;
+    return stereoSine(frequencyHz, amplitude, sampleRate, samples, 1.0);
 }
 
 Stereo noise(double amplitude, std::size_t samples)
 {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) / 9007199254740992.0 * 2.0 - 1.0;
-    };
-    Stereo s;
-    for (std::size_t n = 0; n < samples; ++n)
-    {
-        s.left.push_back(amplitude * next());
-        s.right.push_back(amplitude * next());
-    }
-    return s;
+    return stereoNoise(amplitude, samples, 0x9E3779B97F4A7C15ull);
 }
 
 Stereo silence(std::size_t samples)
 {
-    return { std::vector<double>(samples, 0.0), std::vector<double>(samples, 0.0) };
+    return stereoSilence(samples);
 }
 
 Stereo run(MasteringChain& chain, Stereo signal, bool tonePassOnly = false)
@@ -67,7 +44,8 @@ void prepareChain(MasteringChain& chain, const ChainSettings& s, double fs)
 double maxAbs(const Stereo& s, std::size_t from = 0, std::size_t to = SIZE_MAX)
 {
     double m = 0.0;
-    for (std::size_t n = from; n < std::min(to, s.size()); ++n)
+    const std::size_t end = std::min({ to, s.left.size(), s.right.size() });
+    for (std::size_t n = from; n < end; ++n)
         m = std::max({ m, std::fabs(s.left[n]), std::fabs(s.right[n]) });
     return m;
 }

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "SpaceEngine.h"
+#include "StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,6 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct Stereo
-{
-    std::vector<double> left, right;
-};
-
-// Reproducible test noise, independent of the engine's own generator.
-struct TestNoise
-{
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    double next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<double>(state >> 11) / 9007199254740992.0 * 2.0 - 1.0;
-    }
-};
-
 Stereo run(SpaceEngine& engine, const Stereo& in)
 {
     Stereo out = in;
@@ -38,31 +23,17 @@ Stereo run(SpaceEngine& engine, const Stereo& in)
 
 Stereo sine(double frequencyHz, double amplitude, double sampleRate, std::size_t samples)
 {
-    Stereo s;
-    for (std::size_t n = 0; n < samples; ++n)
-    {
-        const double t = static_cast<double>(n) / sampleRate;
-        s.left.push_back(amplitude * std::sin(2.0 * pi * frequencyHz * t));
-        s.right.push_back(amplitude * std::sin(2.0 * pi * frequencyHz * t + 0.3));
-    }
-    return s;
+    return stereoSine(frequencyHz, amplitude, sampleRate, samples, 0.3);
 }
 
 Stereo noise(double amplitude, std::size_t samples)
 {
-    TestNoise gen;
-    Stereo s;
-    for (std::size_t n = 0; n < samples; ++n)
-    {
-        s.left.push_back(amplitude * gen.next());
-        s.right.push_back(amplitude * gen.next());
-    }
-    return s;
+    return stereoNoise(amplitude, samples, 0x2545F4914F6CDD1Dull);
 }
 
 Stereo silence(std::size_t samples)
 {
-    return { std::vector<double>(samples, 0.0), std::vector<double>(samples, 0.0) };
+    return stereoSilence(samples);
 }
 
 // Mean power of both channels over [from, end).

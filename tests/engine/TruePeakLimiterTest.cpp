@@ -2,6 +2,7 @@
 
 #include "TestSignals.h"
 #include "TruePeakReference.h"
+#include "StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-struct Stereo
-{
-    std::vector<double> left, right;
-};
 
 // Runs the input through the limiter followed by enough silence to flush the delay.
 Stereo run(TruePeakLimiter& limiter, const Stereo& in, std::vector<double>* gains = nullptr)
