@@ -1,5 +1,5 @@
-#include "BenchSignal.h"
-#include "Compressor.h"
+#include "bench/BenchSignal.h"
+#include "engine/dsp/Compressor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include "MasterIt.h"
-#include "MasterItStats.h"
-#include "SongAnalysis.h"
+#include "engine/planner/MasterIt.h"
+#include "engine/planner/MasterItStats.h"
+#include "engine/measure/SongAnalysis.h"
 
-#include "../tests/engine/SyntheticSong.h"
+#include "tests/common/SyntheticSong.h"
 
 #include <benchmark/benchmark.h>
 

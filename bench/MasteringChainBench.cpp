@@ -1,5 +1,5 @@
-#include "MasteringChain.h"
-#include "ScopedFlushDenormals.h"
+#include "engine/chain/MasteringChain.h"
+#include "engine/support/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 

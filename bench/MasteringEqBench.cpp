@@ -1,5 +1,5 @@
-#include "BenchSignal.h"
-#include "MasteringEq.h"
+#include "bench/BenchSignal.h"
+#include "engine/dsp/MasteringEq.h"
 
 #include <benchmark/benchmark.h>
 

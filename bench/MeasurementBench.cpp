@@ -1,8 +1,8 @@
-#include "BenchSignal.h"
-#include "Fft.h"
-#include "LoudnessMeter.h"
-#include "SongAnalysis.h"
-#include "SpectrumAnalyser.h"
+#include "bench/BenchSignal.h"
+#include "engine/measure/Fft.h"
+#include "engine/measure/LoudnessMeter.h"
+#include "engine/measure/SongAnalysis.h"
+#include "engine/measure/SpectrumAnalyser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-#include "BenchSignal.h"
-#include "MultibandCompressor.h"
+#include "bench/BenchSignal.h"
+#include "engine/dsp/MultibandCompressor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
-#include "Dither.h"
-#include "HalfBandOversampler.h"
-#include "Saturator.h"
-#include "TruePeakDetector.h"
-#include "TruePeakLimiter.h"
+#include "engine/dsp/Dither.h"
+#include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/Saturator.h"
+#include "engine/measure/TruePeakDetector.h"
+#include "engine/dsp/TruePeakLimiter.h"
 
 #include <benchmark/benchmark.h>
 

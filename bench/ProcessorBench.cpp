@@ -1,6 +1,6 @@
 // processBlock at 48 kHz in 512-sample blocks, as a fraction of real time: the reported
 // "realtime" figure is seconds of computing per second of audio (0.01 = 1 % of one core).
-#include "DravonAudioProcessor.h"
+#include "processor/DravonAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

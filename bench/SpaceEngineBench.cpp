@@ -1,5 +1,5 @@
-#include "ScopedFlushDenormals.h"
-#include "SpaceEngine.h"
+#include "engine/support/ScopedFlushDenormals.h"
+#include "engine/space/SpaceEngine.h"
 
 #include <benchmark/benchmark.h>
 

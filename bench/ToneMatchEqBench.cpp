@@ -1,5 +1,5 @@
-#include "BenchSignal.h"
-#include "ToneMatchEq.h"
+#include "bench/BenchSignal.h"
+#include "engine/dsp/ToneMatchEq.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // The song player's share of an audio block: a copy at equal rates, windowed-sinc
 // conversion otherwise, and the piecewise path of a track far above the host rate.
-#include "TrackPlayer.h"
+#include "processor/TrackPlayer.h"
 
 #include <benchmark/benchmark.h>
 

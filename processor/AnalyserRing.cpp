@@ -1,4 +1,4 @@
-#include "AnalyserRing.h"
+#include "processor/AnalyserRing.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "DravonAudioProcessor.h"
+#include "processor/DravonAudioProcessor.h"
 
-#include "MasterRender.h"
-#include "NumberFormat.h"
-#include "ParameterLayout.h"
-#include "PluginState.h"
-#include "TrackDecoder.h"
-#include "WavExportWriter.h"
+#include "processor/MasterRender.h"
+#include "engine/support/NumberFormat.h"
+#include "processor/ParameterLayout.h"
+#include "processor/PluginState.h"
+#include "processor/TrackDecoder.h"
+#include "processor/WavExportWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "AnalyserRing.h"
-#include "AssistChoices.h"
-#include "BackgroundJobState.h"
-#include "ChainSettings.h"
-#include "CoachFix.h"
-#include "JobPool.h"
-#include "LoudnessMeter.h"
-#include "MasterResult.h"
-#include "MasteringChain.h"
-#include "MeterReadings.h"
-#include "ParameterReader.h"
-#include "TrackPlayer.h"
-#include "TrackSlot.h"
+#include "processor/AnalyserRing.h"
+#include "engine/planner/AssistChoices.h"
+#include "processor/BackgroundJobState.h"
+#include "engine/chain/ChainSettings.h"
+#include "engine/coach/CoachFix.h"
+#include "processor/JobPool.h"
+#include "engine/measure/LoudnessMeter.h"
+#include "engine/planner/MasterResult.h"
+#include "engine/chain/MasteringChain.h"
+#include "processor/MeterReadings.h"
+#include "processor/ParameterReader.h"
+#include "processor/TrackPlayer.h"
+#include "processor/TrackSlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>

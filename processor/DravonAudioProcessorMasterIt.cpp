@@ -1,9 +1,9 @@
 // The processor's Master It operations: listening, the plan as a background job, its
 // application with an Undo snapshot, the report copy and the coach's one-click fixes.
-#include "DravonAudioProcessor.h"
+#include "processor/DravonAudioProcessor.h"
 
-#include "MasterItJob.h"
-#include "ParameterLayout.h"
+#include "processor/MasterItJob.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "JobPool.h"
+#include "processor/JobPool.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
-#include "MasterItJob.h"
+#include "processor/MasterItJob.h"
 
-#include "MasterIt.h"
-#include "SongAnalysis.h"
+#include "engine/planner/MasterIt.h"
+#include "engine/measure/SongAnalysis.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AssistChoices.h"
-#include "MasterItProgress.h"
-#include "MasterResult.h"
-#include "TrackSlot.h"
+#include "engine/planner/AssistChoices.h"
+#include "engine/planner/MasterItProgress.h"
+#include "engine/planner/MasterResult.h"
+#include "processor/TrackSlot.h"
 
 #include <juce_core/juce_core.h>
 

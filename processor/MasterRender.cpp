@@ -1,7 +1,7 @@
-#include "MasterRender.h"
+#include "processor/MasterRender.h"
 
-#include "LoudnessMeter.h"
-#include "MasteringChain.h"
+#include "engine/measure/LoudnessMeter.h"
+#include "engine/chain/MasteringChain.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ChainSettings.h"
-#include "TrackSlot.h"
+#include "engine/chain/ChainSettings.h"
+#include "processor/TrackSlot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
-#include "ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 
-#include "BandCurve.h"
-#include "DravonAudioProcessor.h"
-#include "StyleProfiles.h"
+#include "engine/chain/BandCurve.h"
+#include "processor/DravonAudioProcessor.h"
+#include "engine/planner/StyleProfiles.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "ParameterReader.h"
+#include "processor/ParameterReader.h"
 
-#include "ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 
 #include <cmath>
 

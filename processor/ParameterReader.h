@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AssistChoices.h"
-#include "ChainSettings.h"
+#include "engine/planner/AssistChoices.h"
+#include "engine/chain/ChainSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

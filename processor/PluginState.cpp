@@ -1,4 +1,4 @@
-#include "PluginState.h"
+#include "processor/PluginState.h"
 
 #include <cmath>
 #include <cstdlib>

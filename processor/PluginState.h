@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MasterResult.h"
+#include "engine/planner/MasterResult.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

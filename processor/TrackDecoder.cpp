@@ -1,4 +1,4 @@
-#include "TrackDecoder.h"
+#include "processor/TrackDecoder.h"
 
 #include <algorithm>
 #include <cmath>

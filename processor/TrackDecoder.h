@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackSlot.h"
+#include "processor/TrackSlot.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

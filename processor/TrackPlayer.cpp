@@ -1,4 +1,4 @@
-#include "TrackPlayer.h"
+#include "processor/TrackPlayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SongAnalysis.h"
+#include "engine/measure/SongAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

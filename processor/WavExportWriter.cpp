@@ -1,4 +1,4 @@
-#include "WavExportWriter.h"
+#include "processor/WavExportWriter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,5 +3,6 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$VESK_ROOT/tools/deps.sh"
+bash "$VESK_ROOT/tools/check-includes.sh"
 vesk_configure_and_build
 ctest --test-dir "$VESK_BUILD" --output-on-failure -j "$(nproc)"

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "tests/common/AllocationCounter.h"
 
 // Replaces the global allocation functions of a test binary so that tests can prove a code
 // path allocates nothing. Counting is per thread, so other threads of a test (pools, timers)

@@ -2,7 +2,7 @@
 
 // Helpers shared by the equaliser and crossover tests.
 
-#include "BiquadCoeffs.h"
+#include "engine/dsp/BiquadCoeffs.h"
 
 #include <cmath>
 

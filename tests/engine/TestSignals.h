@@ -2,7 +2,7 @@
 
 // Signals shared by the output-stage tests.
 
-#include "Biquad.h"
+#include "engine/dsp/Biquad.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "AddressSpaceLimit.h"
-#include "JobPool.h"
+#include "tests/processor/AddressSpaceLimit.h"
+#include "processor/JobPool.h"
 
 #include <gtest/gtest.h>
 

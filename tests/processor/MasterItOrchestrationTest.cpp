@@ -1,14 +1,14 @@
 // Master It driven headlessly through the processor's operations, as the editor drives it:
 // listening through processBlock, the timer, the background plan, the asynchronous update,
 // Undo, the report and the coach's fixes.
-#include "../engine/SyntheticSong.h"
-#include "DravonAudioProcessor.h"
-#include "FakePlayHead.h"
-#include "HostRecorder.h"
-#include "MasterItJob.h"
-#include "ParameterLayout.h"
-#include "ProcessorProbe.h"
-#include "SongAnalysis.h"
+#include "tests/common/SyntheticSong.h"
+#include "processor/DravonAudioProcessor.h"
+#include "tests/processor/FakePlayHead.h"
+#include "tests/processor/HostRecorder.h"
+#include "processor/MasterItJob.h"
+#include "processor/ParameterLayout.h"
+#include "tests/processor/ProcessorProbe.h"
+#include "engine/measure/SongAnalysis.h"
 
 #include <gtest/gtest.h>
 

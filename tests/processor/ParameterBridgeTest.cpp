@@ -1,7 +1,7 @@
-#include "DravonAudioProcessor.h"
-#include "HostRecorder.h"
-#include "ParameterLayout.h"
-#include "ProcessorProbe.h"
+#include "processor/DravonAudioProcessor.h"
+#include "tests/processor/HostRecorder.h"
+#include "processor/ParameterLayout.h"
+#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 

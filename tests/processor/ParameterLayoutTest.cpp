@@ -1,5 +1,5 @@
-#include "DravonAudioProcessor.h"
-#include "ParameterLayout.h"
+#include "processor/DravonAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 

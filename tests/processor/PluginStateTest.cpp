@@ -1,6 +1,6 @@
-#include "AudioFileFixtures.h"
-#include "DravonAudioProcessor.h"
-#include "PluginState.h"
+#include "tests/processor/AudioFileFixtures.h"
+#include "processor/DravonAudioProcessor.h"
+#include "processor/PluginState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DravonAudioProcessor.h"
+#include "processor/DravonAudioProcessor.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "AllocationCounter.h"
-#include "DravonAudioProcessor.h"
-#include "FakePlayHead.h"
-#include "ProcessorProbe.h"
+#include "tests/common/AllocationCounter.h"
+#include "processor/DravonAudioProcessor.h"
+#include "tests/processor/FakePlayHead.h"
+#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 

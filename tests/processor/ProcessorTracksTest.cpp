@@ -1,13 +1,13 @@
 // Songs and references in the processor: loading in the background, playback through the
 // audio road, the reference audition, the saved state and the export.
-#include "AddressSpaceLimit.h"
-#include "AllocationCounter.h"
-#include "AudioFileFixtures.h"
-#include "DravonAudioProcessor.h"
-#include "MasterRender.h"
-#include "MasteringChain.h"
-#include "ProcessorProbe.h"
-#include "WavExportWriter.h"
+#include "tests/processor/AddressSpaceLimit.h"
+#include "tests/common/AllocationCounter.h"
+#include "tests/processor/AudioFileFixtures.h"
+#include "processor/DravonAudioProcessor.h"
+#include "processor/MasterRender.h"
+#include "engine/chain/MasteringChain.h"
+#include "tests/processor/ProcessorProbe.h"
+#include "processor/WavExportWriter.h"
 
 #include <gtest/gtest.h>
 

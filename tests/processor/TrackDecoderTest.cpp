@@ -1,5 +1,5 @@
-#include "AudioFileFixtures.h"
-#include "TrackDecoder.h"
+#include "tests/processor/AudioFileFixtures.h"
+#include "processor/TrackDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
-#include "TrackPlayer.h"
+#include "tests/common/AllocationCounter.h"
+#include "processor/TrackPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AudioFileFixtures.h"
-#include "WavExportWriter.h"
+#include "tests/processor/AudioFileFixtures.h"
+#include "processor/WavExportWriter.h"
 
 #include <gtest/gtest.h>
 

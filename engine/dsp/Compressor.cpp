@@ -1,0 +1,152 @@
+#include "engine/dsp/Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double sidechainQ = 0.7071; // alpha = sin w / 1.4142
+constexpr double sineCrestFactor = 1.41421356; // an RMS reading of a sine shows its peak
+constexpr double floorDb = -120.0;
+// Auto release scales the set time from this share (no reduction) up to this share plus the
+// span (6 dB or more on average).
+constexpr double autoReleaseShortShare = 0.35;
+constexpr double autoReleaseSpan = 2.65;
+
+double smoothingCoeff(double timeMs, double sampleRate)
+{
+    return std::exp(-1.0 / (timeMs * 0.001 * sampleRate));
+}
+} // namespace
+
+void Compressor::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    reset();
+    setSettings(settings);
+}
+
+void Compressor::setSettings(const CompressorSettings& newSettings)
+{
+    settings = newSettings;
+    attackCoeff = smoothingCoeff(std::max(settings.attackMs, 0.05), sampleRate);
+    releaseCoeff = releaseCoeffFor(settings.releaseMs);
+    rmsCoeff = settings.rmsMs > 0.0 ? smoothingCoeff(settings.rmsMs, sampleRate) : 0.0;
+    autoReleaseCoeff = std::exp(-1.0 / sampleRate);
+    makeupGain = std::pow(10.0, settings.makeupDb / 20.0);
+    autoReleaseShortCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 0.0));
+    autoReleaseLongCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 1.0));
+
+    // The lower edge of the knee as a linear level, lowered by a relative 1e-6 (far more than
+    // the rounding of 20 log10) so that a level under it is certainly under the knee in dB.
+    // Off where the edge is near the level floor or the settings are extreme.
+    const double kneeStartDb = settings.thresholdDb - settings.kneeDb / 2.0;
+    const bool shortcutSafe = std::abs(settings.thresholdDb) < 1000.0 && std::abs(settings.kneeDb) < 1000.0
+                           && kneeStartDb > floorDb + 1.0;
+    belowKneeLevel = shortcutSafe ? std::pow(10.0, kneeStartDb / 20.0) * (1.0 - 1e-6) : 0.0;
+
+    const bool wasOn = sidechainOn;
+    sidechainOn = settings.sidechainHz > 10.0;
+    if (!sidechainOn)
+        return; // sections stay as they are and are not run
+
+    if (settings.sidechainHz != sidechainDesignedHz || sampleRate != sidechainDesignedRate)
+    {
+        const BiquadCoeffs c = designBiquad(BiquadType::highPass, sampleRate, settings.sidechainHz, sidechainQ, 0.0);
+        sidechainLeft.c = c;
+        sidechainRight.c = c;
+        sidechainDesignedHz = settings.sidechainHz;
+        sidechainDesignedRate = sampleRate;
+    }
+    // A filter that switches on starts from silence rather than replaying old state.
+    if (!wasOn)
+    {
+        sidechainLeft.reset();
+        sidechainRight.reset();
+    }
+}
+
+void Compressor::reset() noexcept
+{
+    gainReduction = 0.0;
+    meanSquare = 0.0;
+    averageReduction = 0.0;
+    sidechainLeft.reset();
+    sidechainRight.reset();
+}
+
+double Compressor::releaseCoeffFor(double releaseMs) const noexcept
+{
+    return smoothingCoeff(std::max(releaseMs, 1.0), sampleRate);
+}
+
+double Compressor::autoReleaseCoeffFor(double averageReductionDb) const noexcept
+{
+    // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
+    const double weight = std::clamp(averageReductionDb / 6.0, 0.0, 1.0);
+    if (weight == 0.0)
+        return autoReleaseShortCoeff;
+    if (weight == 1.0)
+        return autoReleaseLongCoeff;
+    return releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight));
+}
+
+double Compressor::detectorLevel(double left, double right) noexcept
+{
+    double dL = left;
+    double dR = right;
+    if (sidechainOn)
+    {
+        dL = sidechainLeft.process(dL);
+        dR = sidechainRight.process(dR);
+    }
+    if (rmsCoeff > 0.0)
+    {
+        meanSquare = rmsCoeff * meanSquare + (1.0 - rmsCoeff) * (dL * dL + dR * dR) / 2.0;
+        return std::sqrt(meanSquare) * sineCrestFactor;
+    }
+    return std::max(std::abs(dL), std::abs(dR));
+}
+
+double Compressor::staticCurveDb(double x) const noexcept
+{
+    const double diff = x - settings.thresholdDb;
+    const double knee = settings.kneeDb;
+    const double r = std::max(settings.ratio, 1.0);
+    if (2.0 * diff < -knee)
+        return x;
+    if (knee > 0.0 && knee >= 2.0 * std::abs(diff))
+    {
+        const double d = diff + knee / 2.0;
+        return x + (1.0 / r - 1.0) * d * d / (2.0 * knee);
+    }
+    return settings.thresholdDb + diff / r;
+}
+
+double Compressor::computeGain(double left, double right) noexcept
+{
+    const double level = detectorLevel(left, right);
+    double target = 0.0; // under the knee the curve returns its input: x - x
+    if (!(level < belowKneeLevel))
+    {
+        const double x = level > 0.0 ? std::max(20.0 * std::log10(level), floorDb) : floorDb;
+        target = staticCurveDb(x) - x;
+    }
+
+    if (settings.autoRelease)
+    {
+        const double a = autoReleaseCoeff;
+        averageReduction = a * averageReduction + (1.0 - a) * (-gainReduction);
+    }
+
+    // The release coefficient (an exp with auto release) only when releasing.
+    const double coeff = target < gainReduction ? attackCoeff
+                       : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
+    gainReduction = target + (gainReduction - target) * coeff;
+    gainReductionDb = gainReduction;
+
+    // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
+    // of exactly 1, as pow would give.
+    const double reduction = gainReduction == 0.0 ? 1.0 : std::pow(10.0, gainReduction / 20.0);
+    return reduction * makeupGain * settings.mix + (1.0 - settings.mix);
+}

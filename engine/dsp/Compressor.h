@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/dsp/Biquad.h"
+#include "engine/chain/CompressorSettings.h"
+
+// Feed-forward stereo compressor with one linked detector for both channels. The gain
+// computer (computeGain) is separate from the gain application (process) so that a
+// multiband owner can detect on a band and apply the gain itself.
+//
+// Owners prepare it with prepare(rate), or by writing sampleRate, calling reset() and then
+// setSettings() again: every coefficient depends on the rate.
+class Compressor
+{
+public:
+    Compressor() = default;
+
+    void prepare(double newSampleRate);
+
+    // Derives the coefficients; never clears running state, so it may be called every block.
+    void setSettings(const CompressorSettings& newSettings);
+
+    // Clears the detector, the smoothed reduction and the side-chain filters. The meter
+    // read-out keeps the last value.
+    void reset() noexcept;
+
+    // Linear gain for this stereo sample; advances the detector, leaves the samples alone.
+    double computeGain(double left, double right) noexcept;
+
+    void process(double& left, double& right) noexcept
+    {
+        const double g = computeGain(left, right);
+        left *= g;
+        right *= g;
+    }
+
+    // Output level of the gain computer for an input level (both in dB).
+    double staticCurveDb(double inputDb) const noexcept;
+
+    double sampleRate = 48000.0; // written by the owner before setSettings
+    CompressorSettings settings {};
+
+    // Reduction of the last processed sample in dB (0 or negative), for meters.
+    double gainReductionDb = 0.0;
+
+private:
+    double releaseCoeffFor(double releaseMs) const noexcept;
+    double autoReleaseCoeffFor(double averageReductionDb) const noexcept;
+    double detectorLevel(double left, double right) noexcept;
+
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    double rmsCoeff = 0.0; // 0 selects the peak detector
+    double autoReleaseCoeff = 0.0;
+    double makeupGain = 1.0;
+    // Auto release at its two limits (little reduction, 6 dB or more), where the time is
+    // fixed: most samples need no exp.
+    double autoReleaseShortCoeff = 0.0;
+    double autoReleaseLongCoeff = 0.0;
+    // Detector levels below this lie under the knee, where the curve leaves the level alone:
+    // no logarithm is needed for them. Set a hair low so that the shortcut never decides
+    // differently from the curve; 0 disables it.
+    double belowKneeLevel = 0.0;
+
+    double gainReduction = 0.0;    // smoothed gain change in dB, 0 or negative
+    double meanSquare = 0.0;       // RMS detector
+    double averageReduction = 0.0; // auto release: one-second average of the reduction, positive dB
+
+    bool sidechainOn = false;
+    // The side-chain filter is designed only when its frequency or the rate changes; these
+    // hold what the current sections were designed for (none yet at construction).
+    double sidechainDesignedHz = -1.0;
+    double sidechainDesignedRate = -1.0;
+    Biquad sidechainLeft {};
+    Biquad sidechainRight {};
+};

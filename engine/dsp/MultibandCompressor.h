@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/Compressor.h"
+#include "engine/dsp/LinkwitzRileyFilter.h"
+#include "engine/chain/MultibandSettings.h"
+
+#include <array>
+
+// Three-band compressor: fourth-order Linkwitz-Riley splits into low, mid and high, one
+// compressor per band (detecting on the band, stereo-linked within it), a gain per band, and
+// the bands summed again. The low band passes an all-pass at the upper crossover so that the
+// three bands sum to a flat magnitude.
+class MultibandCompressor
+{
+public:
+    static constexpr int numBands = 3;
+
+    MultibandCompressor() = default;
+
+    // Designs for the rate and clears all state.
+    void prepare(double newSampleRate);
+
+    // Clears the crossovers, the all-passes and the three compressors.
+    void reset() noexcept;
+
+    // Crossovers are redesigned only when a requested split changes; state is never cleared.
+    void setSettings(const MultibandSettings& newSettings);
+
+    void process(double& leftSample, double& rightSample) noexcept;
+
+    double sampleRate = 48000.0;
+    MultibandSettings settings {};
+    std::array<LinkwitzRileyFilter, 2> lowSplit {};  // left, right
+    std::array<LinkwitzRileyFilter, 2> highSplit {}; // left, right
+    std::array<Biquad, 2> lowAllPass {};             // left, right
+    std::array<Compressor, numBands> bandCompressors {}; // low, mid, high; read gainReductionDb for meters
+    std::array<double, numBands> bandGain { 1.0, 1.0, 1.0 };
+
+private:
+    void designSplits();
+
+    // The requested (unlimited) splits of the current design; negative forces a design.
+    double designedSplit1Hz = -1.0;
+    double designedSplit2Hz = -1.0;
+};

@@ -1,0 +1,403 @@
+#include "engine/space/SpaceEngine.h"
+
+#include "engine/dsp/BiquadCoeffs.h"
+#include "engine/support/SampleRateCheck.h"
+#include "engine/chain/WarmthType.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+
+// The fixed character of the Space compressor: a firm, fast peak compressor.
+CompressorSettings spaceCompressorSettings()
+{
+    CompressorSettings s;
+    s.thresholdDb = -26.0;
+    s.ratio = 4.0;
+    s.kneeDb = 6.0;
+    s.attackMs = 3.0;
+    s.releaseMs = 90.0;
+    s.makeupDb = 0.0;
+    s.mix = 1.0;
+    s.rmsMs = 0.0;
+    s.sidechainHz = 0.0;
+    s.autoRelease = false;
+    return s;
+}
+
+// 0..1; anything that is not a number counts as 0.
+double limitUnit(double x) noexcept
+{
+    if (!(x > 0.0))
+        return 0.0;
+    return x > 1.0 ? 1.0 : x;
+}
+
+double wrapPhase(double phase) noexcept
+{
+    return phase >= 1.0 ? phase - std::floor(phase) : phase;
+}
+
+// Above this rate the 15734 Hz line whine fits below Nyquist with room to spare.
+constexpr double minimumWhineRate = 34000.0;
+// 10^0.3: about +6 dB of make-up inside the compression depth.
+const double spaceCompressorMakeup = std::pow(10.0, 0.3);
+} // namespace
+
+SpaceEngine::SpaceEngine()
+{
+    prepare(48000.0);
+}
+
+bool SpaceEngine::prepare(double newSampleRate)
+{
+    if (!isUsableSampleRate(newSampleRate))
+        return false;
+
+    sampleRate = newSampleRate;
+    reverb.prepare(sampleRate);
+
+    const auto wobbleSize = static_cast<std::size_t>(0.03 * sampleRate) + 8;
+    wobbleLeft.assign(wobbleSize, 0.0);
+    wobbleRight.assign(wobbleSize, 0.0);
+
+    compressor.sampleRate = sampleRate;
+    compressor.reset();
+    compressor.setSettings(spaceCompressorSettings());
+
+    crackleBandPass.c = designBiquad(BiquadType::bandPass, sampleRate, std::min(0.4 * sampleRate, 3200.0), 0.8, 0.0);
+    popsBandPass.c = designBiquad(BiquadType::bandPass, sampleRate, 450.0, 1.2, 0.0);
+    for (Biquad& rumble : rumbleLowPass)
+        rumble.c = designBiquad(BiquadType::lowPass, sampleRate, 28.0, 0.7, 0.0);
+
+    levelGainCoeff = std::exp(-1.0 / (1.5 * sampleRate));
+    powerCoeff = std::exp(-1.0 / (0.8 * sampleRate));
+
+    loadedMode = -1;
+    setSettings(mode, amount, mix);
+    reset();
+    return true;
+}
+
+void SpaceEngine::setSettings(std::int32_t newMode, double newAmount, double newMix) noexcept
+{
+    amount = limitUnit(newAmount);
+    mix = limitUnit(newMix);
+
+    if (newMode != loadedMode)
+        loadProfile(newMode);
+
+    saturator.setSettings(WarmthType::tape, (0.4 + 0.6 * amount) * profile.driveDb, 1.0);
+    reverb.setRoom(profile.reverbSize, profile.reverbDamping);
+}
+
+void SpaceEngine::loadProfile(std::int32_t newMode) noexcept
+{
+    mode = newMode;
+    loadedMode = newMode;
+    placeLoaded = newMode >= 1 && newMode <= SpaceProfile::modeCount;
+    profile = SpaceProfile::forMode(newMode); // fixed-capacity value: no allocation
+    stageCount = std::min(profile.stages.size(), maxStages);
+    for (std::int32_t i = 0; i < stageCount; ++i)
+    {
+        designStage(i, std::min(0.45 * sampleRate, profile.stages[i].frequencyHz));
+        left[static_cast<std::size_t>(i)].reset();
+        right[static_cast<std::size_t>(i)].reset();
+    }
+    for (Biquad& hiss : hissHighPass)
+        hiss.c = designBiquad(BiquadType::highPass, sampleRate, profile.hissHighPassHz, 0.7, 0.0);
+    reverb.clear();
+    levelTrim = std::pow(10.0, profile.levelDb / 20.0);
+    levelGain = levelTrim;
+    inputPower = 1e-6;
+    outputPower = 1e-6;
+}
+
+void SpaceEngine::designStage(std::int32_t index, double frequencyHz) noexcept
+{
+    const SpaceFilterStage& stage = profile.stages[index];
+    const BiquadCoeffs c = designBiquad(stage.type, sampleRate, frequencyHz, stage.q, stage.gainDb);
+    left[static_cast<std::size_t>(index)].c = c;
+    right[static_cast<std::size_t>(index)].c = c;
+}
+
+void SpaceEngine::reset() noexcept
+{
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i].reset();
+        right[i].reset();
+    }
+    crackleBandPass.reset();
+    popsBandPass.reset();
+    for (std::size_t ch = 0; ch < 2; ++ch)
+    {
+        hissHighPass[ch].reset();
+        rumbleLowPass[ch].reset();
+    }
+    reverb.clear();
+    std::fill(wobbleLeft.begin(), wobbleLeft.end(), 0.0);
+    std::fill(wobbleRight.begin(), wobbleRight.end(), 0.0);
+    wobbleWriteIndex = 0;
+    compressor.reset();
+
+    wowPhase = flutterPhase = humPhase = whinePhase = sweepPhase = 0.0;
+    inputPower = outputPower = 1e-6;
+    levelGain = 1.0;
+    dropoutGain = dropoutTarget = 1.0;
+    dropoutRemaining = 0;
+
+    for (DcBlocker& blocker : driveDcBlockers)
+        blocker.prepare(sampleRate);
+
+    wetPathIdle = false; // everything is clean already
+    wobbleRunning = true;
+}
+
+// A path that was skipped for a while holds audio from an earlier moment; rather than
+// replay it, start from silence as a freshly chosen place does.
+void SpaceEngine::restartWetPath() noexcept
+{
+    for (std::int32_t i = 0; i < stageCount; ++i)
+    {
+        left[static_cast<std::size_t>(i)].reset();
+        right[static_cast<std::size_t>(i)].reset();
+    }
+    reverb.clear();
+    compressor.reset();
+    for (DcBlocker& blocker : driveDcBlockers)
+        blocker.prepare(sampleRate);
+    levelGain = levelTrim;
+    inputPower = outputPower = 1e-6;
+    wobbleRunning = false;
+    wetPathIdle = false;
+}
+
+void SpaceEngine::advanceSweep() noexcept
+{
+    // The counter wraps instead of growing, so it cannot overflow in a long session.
+    if (++sweepCounter < 32)
+        return;
+    sweepCounter = 0;
+    sweepPhase = wrapPhase(sweepPhase + 8.64 / sampleRate); // 32 x 0.27 Hz
+    const double s = std::sin(twoPi * sweepPhase);
+    const double frequency = 450.0 * (1.0 + profile.sweep * amount * s);
+    for (std::int32_t i = 0; i < stageCount; ++i)
+        if (profile.stages[i].type == BiquadType::lowPass)
+            designStage(i, frequency);
+}
+
+void SpaceEngine::applyWobble(double& l, double& r) noexcept
+{
+    if (!wobbleRunning)
+    {
+        // Whatever the rings hold is from an earlier moment.
+        std::fill(wobbleLeft.begin(), wobbleLeft.end(), 0.0);
+        std::fill(wobbleRight.begin(), wobbleRight.end(), 0.0);
+        wobbleRunning = true;
+    }
+
+    wowPhase = wrapPhase(wowPhase + profile.wowRateHz / sampleRate);
+    const double u = nextRandom();
+    flutterPhase = wrapPhase(flutterPhase + (1.0 + 0.15 * (2.0 * u - 1.0)) * profile.flutterRateHz / sampleRate);
+
+    const auto size = static_cast<std::int32_t>(wobbleLeft.size());
+    wobbleLeft[static_cast<std::size_t>(wobbleWriteIndex)] = l;
+    wobbleRight[static_cast<std::size_t>(wobbleWriteIndex)] = r;
+
+    // A component of zero depth adds exactly nothing; skip its sine.
+    double wobbleMs = 0.0;
+    if (profile.wowDepthMs > 0.0)
+        wobbleMs += (std::sin(twoPi * wowPhase) + 1.0) * profile.wowDepthMs;
+    if (profile.flutterDepthMs > 0.0)
+        wobbleMs += (std::sin(twoPi * flutterPhase) + 1.0) * profile.flutterDepthMs;
+    const double delay = (1.0 + amount * wobbleMs) * 0.001 * sampleRate;
+    double readPosition = wobbleWriteIndex - delay;
+    while (readPosition < 0.0)
+        readPosition += size;
+    auto i = static_cast<std::int32_t>(readPosition);
+    const double f = readPosition - i;
+    if (i >= size)
+        i -= size;
+    const std::int32_t next = (i + 1 == size) ? 0 : i + 1;
+    l = wobbleLeft[static_cast<std::size_t>(i)] + (wobbleLeft[static_cast<std::size_t>(next)] - wobbleLeft[static_cast<std::size_t>(i)]) * f;
+    r = wobbleRight[static_cast<std::size_t>(i)] + (wobbleRight[static_cast<std::size_t>(next)] - wobbleRight[static_cast<std::size_t>(i)]) * f;
+
+    if (++wobbleWriteIndex >= size)
+        wobbleWriteIndex = 0;
+}
+
+void SpaceEngine::applyDropouts(double& l, double& r) noexcept
+{
+    if (dropoutRemaining == 0)
+    {
+        if (profile.dropouts * amount * 0.35 / sampleRate > nextRandom())
+        {
+            dropoutTarget = 0.15 + 0.5 * nextRandom();
+            const double seconds = 0.02 + 0.08 * nextRandom();
+            dropoutRemaining = std::max(1, static_cast<std::int32_t>(seconds * sampleRate));
+        }
+    }
+    else if (--dropoutRemaining == 0)
+    {
+        dropoutTarget = 1.0;
+    }
+
+    const double coeff = dropoutGain > dropoutTarget ? 0.995 : 0.9993; // fall fast, recover slowly
+    dropoutGain = dropoutTarget + (dropoutGain - dropoutTarget) * coeff;
+    l *= dropoutGain;
+    r *= dropoutGain;
+}
+
+void SpaceEngine::updateLevelMatch(double dryLeft, double dryRight, double l, double r) noexcept
+{
+    inputPower = powerCoeff * inputPower + (1.0 - powerCoeff) * (dryLeft * dryLeft + dryRight * dryRight) / 2.0;
+    outputPower = powerCoeff * outputPower + (1.0 - powerCoeff) * (l * l + r * r) / 2.0;
+    // Hold the gain while either side is silent: a ratio of two silences means nothing.
+    if (inputPower > 1e-9 && outputPower > 1e-12)
+    {
+        const double ratio = std::max(0.06, std::min(std::sqrt(inputPower / outputPower), 16.0));
+        const double target = levelTrim * ratio;
+        levelGain = target + (levelGain - target) * levelGainCoeff;
+    }
+}
+
+void SpaceEngine::addNoises(double& nL, double& nR) noexcept
+{
+    const double a = amount;
+    if (profile.hiss > 0.0)
+    {
+        const double whiteL = 2.0 * nextRandom() - 1.0;
+        const double whiteR = 2.0 * nextRandom() - 1.0;
+        nL += profile.hiss * a * hissHighPass[0].process(whiteL);
+        nR += profile.hiss * a * hissHighPass[1].process(whiteR);
+    }
+    if (profile.crackle > 0.0)
+    {
+        double click = 0.0;
+        if (profile.crackle * a * 60.0 / sampleRate > nextRandom())
+        {
+            const double u2 = nextRandom();
+            const double u3 = nextRandom();
+            click = (2.0 * u3 - 1.0 > 0.0 ? 1.0 : -1.0) * u2 * u2 * u2 * 0.6;
+        }
+        const double v = crackleBandPass.process(click);
+        nL += v;
+        nR += 0.8 * v;
+    }
+    if (profile.pops > 0.0)
+    {
+        double pop = 0.0;
+        if (profile.pops * a * 0.6 / sampleRate > nextRandom())
+        {
+            const double u2 = nextRandom();
+            const double u3 = nextRandom();
+            pop = (2.0 * u2 - 1.0 > 0.0 ? 1.0 : -1.0) * (0.4 + 0.6 * u3);
+        }
+        const double v = popsBandPass.process(pop);
+        nL += 0.5 * v;
+        nR += 0.5 * v;
+    }
+    if (profile.rumble > 0.0)
+    {
+        const double whiteL = 2.0 * nextRandom() - 1.0;
+        const double whiteR = 2.0 * nextRandom() - 1.0;
+        nL += 6.0 * profile.rumble * a * rumbleLowPass[0].process(whiteL);
+        nR += 6.0 * profile.rumble * a * rumbleLowPass[1].process(whiteR);
+    }
+    if (profile.hum > 0.0)
+    {
+        humPhase = wrapPhase(humPhase + 60.0 / sampleRate);
+        // 60 Hz mains with its third harmonic at half level.
+        const double v = (std::sin(twoPi * humPhase) + 0.5 * std::sin(3.0 * twoPi * humPhase)) * profile.hum * a;
+        nL += v;
+        nR += v;
+    }
+    if (profile.whine > 0.0 && sampleRate > minimumWhineRate)
+    {
+        whinePhase = wrapPhase(whinePhase + 15734.0 / sampleRate);
+        const double v = std::sin(twoPi * whinePhase) * profile.whine * a;
+        nL += v;
+        nR += v;
+    }
+}
+
+void SpaceEngine::process(double& l, double& r) noexcept
+{
+    if (!placeLoaded || !(mix > 0.0))
+    {
+        wetPathIdle = true;
+        return;
+    }
+    if (wetPathIdle)
+        restartWetPath();
+
+    const double a = amount;
+    const double dryL = l;
+    const double dryR = r;
+
+    if (profile.sweep > 0.0)
+        advanceSweep();
+
+    if (profile.mono > 0.0)
+    {
+        const double mid = (l + r) / 2.0;
+        l += profile.mono * (mid - l);
+        r += profile.mono * (mid - r);
+    }
+
+    if (profile.wowDepthMs > 0.0 || profile.flutterDepthMs > 0.0)
+        applyWobble(l, r);
+    else
+        wobbleRunning = false;
+
+    for (std::size_t i = 0; i < static_cast<std::size_t>(stageCount); ++i)
+    {
+        l = left[i].process(l);
+        r = right[i].process(r);
+    }
+
+    if (profile.compression > 0.0)
+    {
+        const double g = compressor.computeGain(l, r);
+        const double h = (spaceCompressorMakeup * g - 1.0) * a * profile.compression + 1.0;
+        l *= h;
+        r *= h;
+    }
+
+    if (profile.driveDb > 0.0)
+    {
+        l = driveDcBlockers[0].process(saturator.process(1.5 * l) / 1.5);
+        r = driveDcBlockers[1].process(saturator.process(1.5 * r) / 1.5);
+    }
+
+    if (profile.hardClip > 0.0)
+    {
+        l = std::max(-0.3, std::min(l, 0.3));
+        r = std::max(-0.3, std::min(r, 0.3));
+    }
+
+    if (profile.reverbMix > 0.0)
+    {
+        double outL = 0.0, outR = 0.0;
+        reverb.process(l, r, outL, outR);
+        const double h = (0.5 + 0.5 * a) * profile.reverbMix;
+        l = h * outL + (1.0 - h / 2.0) * l;
+        r = h * outR + (1.0 - h / 2.0) * r;
+    }
+
+    if (profile.dropouts > 0.0)
+        applyDropouts(l, r);
+
+    updateLevelMatch(dryL, dryR, l, r);
+
+    double nL = 0.0, nR = 0.0;
+    addNoises(nL, nR);
+
+    l = spaceSoftClip(dryL + mix * (nL + levelGain * l - dryL));
+    r = spaceSoftClip(dryR + mix * (nR + levelGain * r - dryR));
+}
