@@ -1,6 +1,6 @@
+#include "engine/measure/SongAnalysis.h"
 #include "engine/planner/MasterIt.h"
 #include "engine/planner/MasterItStats.h"
-#include "engine/measure/SongAnalysis.h"
 
 #include "tests/common/SyntheticSong.h"
 
@@ -94,8 +94,8 @@ double secondsOf(const std::string& command, int& status)
 static void BM_MasterItFourMinuteSong(benchmark::State& state)
 {
     const SyntheticSong& song = benchSong();
-    const SongAnalysis analysis = analyseSong(song.left.data(), song.right.data(),
-                                              static_cast<std::int64_t>(song.left.size()), song.sampleRate);
+    const SongAnalysis analysis =
+        analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), song.sampleRate);
     AssistChoices choices;
     choices.style = 0;
     choices.loudnessChoice = 3; // "Streaming -14"
@@ -125,8 +125,7 @@ static void BM_MasterItFourMinuteSong(benchmark::State& state)
                 stats.toneSeconds, stats.spectrumSeconds, stats.spectrumPasses, stats.levelSeconds, stats.levelPasses,
                 stats.dynamicsSeconds, stats.dynamicsPasses, stats.loudnessSeconds, stats.outputSeconds,
                 stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0, stats.finalChecksAhead,
-                result.reachedLufs,
-                result.truePeakDbtp);
+                result.reachedLufs, result.truePeakDbtp);
 }
 BENCHMARK(BM_MasterItFourMinuteSong)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -164,11 +163,10 @@ static void BM_FfmpegLoudnormTwoPass(benchmark::State& state)
                               + ":print_format=json -f null - 2> \"" + measured.string() + "\"",
                           status);
         const std::string json = readFile(measured);
-        const std::string secondPass = std::string("loudnorm=") + targets + ":measured_I=" + jsonField(json, "input_i")
-                                       + ":measured_TP=" + jsonField(json, "input_tp")
-                                       + ":measured_LRA=" + jsonField(json, "input_lra")
-                                       + ":measured_thresh=" + jsonField(json, "input_thresh")
-                                       + ":offset=" + jsonField(json, "target_offset") + ":linear=true";
+        const std::string secondPass =
+            std::string("loudnorm=") + targets + ":measured_I=" + jsonField(json, "input_i") + ":measured_TP="
+            + jsonField(json, "input_tp") + ":measured_LRA=" + jsonField(json, "input_lra") + ":measured_thresh="
+            + jsonField(json, "input_thresh") + ":offset=" + jsonField(json, "target_offset") + ":linear=true";
         pass2 = secondsOf("ffmpeg -hide_banner -nostats -loglevel error -y -i \"" + input.string() + "\" -af "
                               + secondPass + " -ar 44100 -c:a pcm_s24le \"" + output.string() + "\"",
                           status);
@@ -183,7 +181,8 @@ static void BM_FfmpegLoudnormTwoPass(benchmark::State& state)
     state.counters["pass2_s"] = pass2;
     if (masterItSeconds > 0.0)
         state.counters["masterit_over_loudnorm"] = masterItSeconds / total;
-    std::printf("ffmpeg two-pass loudnorm on the same song: %.2f s (measure %.2f s, normalise %.2f s)\n", total, pass1, pass2);
+    std::printf("ffmpeg two-pass loudnorm on the same song: %.2f s (measure %.2f s, normalise %.2f s)\n", total, pass1,
+                pass2);
     if (masterItSeconds > 0.0)
         std::printf("Master It / two-pass loudnorm = %.2f\n", masterItSeconds / total);
 }

@@ -65,7 +65,7 @@ std::vector<double> programme(std::size_t n, double seed)
         state ^= state << 5;
         const double t = static_cast<double>(i) / benchRate;
         x[i] = 0.4 * std::sin(2.0 * 3.141592653589793 * 110.0 * t + seed)
-             + 0.2 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
+               + 0.2 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
     }
     return x;
 }
@@ -96,21 +96,17 @@ void runChain(benchmark::State& state, const ChainSettings& settings)
         offset = (offset + blockSize) % inLeft.size();
     }
     const auto samples = static_cast<double>(blockSize);
-    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["realtime_fraction"] = benchmark::Counter(
+        samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
-static void BM_MasteringChainDefault(benchmark::State& state)
-{
-    runChain(state, ChainSettings {});
-}
+static void BM_MasteringChainDefault(benchmark::State& state) { runChain(state, ChainSettings {}); }
 BENCHMARK(BM_MasteringChainDefault);
 
-static void BM_MasteringChainEveryStageOn(benchmark::State& state)
-{
-    runChain(state, everyStageOn());
-}
+static void BM_MasteringChainEveryStageOn(benchmark::State& state) { runChain(state, everyStageOn()); }
 BENCHMARK(BM_MasteringChainEveryStageOn);
 
 // Silence after music, every stage on: recursive filters and the Space room decay towards the
@@ -153,8 +149,10 @@ static void BM_MasteringChainSilenceAfterMusic(benchmark::State& state)
         benchmark::DoNotOptimize(right.data());
     }
     const auto samples = static_cast<double>(blockSize);
-    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime_fraction"] = benchmark::Counter(samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["realtime_fraction"] = benchmark::Counter(
+        samples / benchRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MasteringChainSilenceAfterMusic)->ArgName("flushDenormals")->Arg(0)->Arg(1);
 

@@ -72,8 +72,8 @@ BenchSong synthesisedSong(double seconds, double fs)
         const double section = std::fmod(t, 32.0) < 16.0 ? 0.5 : 1.0; // verse, chorus
         const double envelope = std::min(1.0, t / 4.0) * std::min(1.0, (seconds - t) / 8.0) * section;
         const double bass = 0.35 * std::sin(2.0 * pi * 55.0 * t) * std::exp(-beat * 4.0);
-        const double chord = 0.12 * (std::sin(2.0 * pi * 220.0 * t) + std::sin(2.0 * pi * 277.2 * t)
-                                     + std::sin(2.0 * pi * 329.6 * t));
+        const double chord =
+            0.12 * (std::sin(2.0 * pi * 220.0 * t) + std::sin(2.0 * pi * 277.2 * t) + std::sin(2.0 * pi * 329.6 * t));
         const double hats = 0.08 * hat * std::exp(-std::fmod(t, 0.25) * 30.0);
         song.left[i] = static_cast<float>(envelope * (bass + chord + 0.8 * hats));
         song.right[i] = static_cast<float>(envelope * (bass + 0.9 * chord - 0.6 * hats));
@@ -92,7 +92,8 @@ static void BM_AnalyseSong4Minutes(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        SongAnalysis a = analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), fs);
+        SongAnalysis a =
+            analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), fs);
         elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(a);
     }

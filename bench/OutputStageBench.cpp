@@ -1,14 +1,14 @@
 #include "engine/dsp/Dither.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/Saturator.h"
-#include "engine/measure/TruePeakDetector.h"
 #include "engine/dsp/TruePeakLimiter.h"
+#include "engine/measure/TruePeakDetector.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 // Costs of the output stage per stereo sample: the limiter and the oversampled Warmth
@@ -174,9 +174,8 @@ static void BM_HalfBandOversamplerStereo(benchmark::State& state)
 {
     const StereoBlock in = loudProgramme(0.5);
     HalfBandOversampler upDownLeft, upDownRight;
-    runPerStereoSample(state, [&] {
-        return perChannelSection(in, upDownLeft, upDownRight, [](double x) { return x; });
-    });
+    runPerStereoSample(state,
+                       [&] { return perChannelSection(in, upDownLeft, upDownRight, [](double x) { return x; }); });
 }
 BENCHMARK(BM_HalfBandOversamplerStereo);
 

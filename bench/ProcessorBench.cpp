@@ -16,11 +16,10 @@ constexpr int blockSize = 512;
 void switchEveryStageOn(DravonAudioProcessor& p)
 {
     const std::pair<const char*, float> settings[] {
-        { "tb_1", 2.0f },      { "tb_7", -1.5f },   { "eq_lc", 30.0f },    { "eq_lc24", 1.0f },
-        { "eq_ls_g", 1.0f },   { "eq_b1_g", -2.0f }, { "eq_b2_g", 1.5f },  { "eq_b3_g", -1.0f },
-        { "eq_hs_g", 1.0f },   { "st_mono", 120.0f }, { "st_width", 120.0f }, { "mb_on", 1.0f },
-        { "gl_on", 1.0f },     { "sat_on", 1.0f },   { "lim_clip", 50.0f }, { "lim_push", 6.0f },
-        { "sp_mode", 3.0f },   { "dither", 2.0f },
+        { "tb_1", 2.0f },       { "tb_7", -1.5f },   { "eq_lc", 30.0f },   { "eq_lc24", 1.0f }, { "eq_ls_g", 1.0f },
+        { "eq_b1_g", -2.0f },   { "eq_b2_g", 1.5f }, { "eq_b3_g", -1.0f }, { "eq_hs_g", 1.0f }, { "st_mono", 120.0f },
+        { "st_width", 120.0f }, { "mb_on", 1.0f },   { "gl_on", 1.0f },    { "sat_on", 1.0f },  { "lim_clip", 50.0f },
+        { "lim_push", 6.0f },   { "sp_mode", 3.0f }, { "dither", 2.0f },
     };
     for (const auto& [id, value] : settings)
         p.setParameterValue(id, value);
@@ -53,15 +52,9 @@ void runProcessBlock(benchmark::State& state, bool everyStage)
         benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_ProcessBlockDefaults(benchmark::State& state)
-{
-    runProcessBlock(state, false);
-}
+void BM_ProcessBlockDefaults(benchmark::State& state) { runProcessBlock(state, false); }
 
-void BM_ProcessBlockEveryStage(benchmark::State& state)
-{
-    runProcessBlock(state, true);
-}
+void BM_ProcessBlockEveryStage(benchmark::State& state) { runProcessBlock(state, true); }
 } // namespace
 
 BENCHMARK(BM_ProcessBlockDefaults)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
-#include "engine/support/ScopedFlushDenormals.h"
 #include "engine/space/SpaceEngine.h"
+#include "engine/support/ScopedFlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,8 @@ static void BM_SpaceEngine(benchmark::State& state)
         seed ^= seed << 13;
         seed ^= seed >> 17;
         seed ^= seed << 5;
-        input[i] = 0.3 * std::sin(0.05 * static_cast<double>(i)) + 0.1 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
+        input[i] =
+            0.3 * std::sin(0.05 * static_cast<double>(i)) + 0.1 * (static_cast<double>(seed >> 8) / 16777216.0 - 0.5);
     }
     // As inside the chain: decaying click and pop filters would otherwise sit in denormals.
     const ScopedFlushDenormals flushDenormals;
@@ -36,6 +37,7 @@ static void BM_SpaceEngine(benchmark::State& state)
         }
     }
     const auto samples = static_cast<double>(input.size());
-    state.counters["per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SpaceEngine)->ArgName("mode")->Arg(3)->Arg(4)->Arg(9)->Arg(14)->Arg(16)->Arg(17);

@@ -37,7 +37,8 @@ void BM_SongBlock(benchmark::State& state)
         player.playSong(*song, 1, { playing, loop, position, seek }, hostRate, left.data(), right.data(), block);
         benchmark::DoNotOptimize(left.data());
     }
-    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 } // namespace
 

@@ -33,8 +33,7 @@ void AnalyserRing::write(const float* left, const float* right, int numSamples) 
     if (scope.blockSize2 > 0)
     {
         std::copy_n(left + scope.blockSize1, scope.blockSize2, leftSamples.data() + scope.startIndex2);
-        std::copy_n(right + scope.blockSize1, scope.blockSize2,
-                    rightSamples.data() + scope.startIndex2);
+        std::copy_n(right + scope.blockSize1, scope.blockSize2, rightSamples.data() + scope.startIndex2);
     }
 }
 
@@ -52,8 +51,7 @@ int AnalyserRing::read(float* left, float* right, int maxSamples) noexcept
     if (scope.blockSize2 > 0)
     {
         std::copy_n(leftSamples.data() + scope.startIndex2, scope.blockSize2, left + scope.blockSize1);
-        std::copy_n(rightSamples.data() + scope.startIndex2, scope.blockSize2,
-                    right + scope.blockSize1);
+        std::copy_n(rightSamples.data() + scope.startIndex2, scope.blockSize2, right + scope.blockSize1);
     }
     return scope.blockSize1 + scope.blockSize2;
 }

@@ -1,7 +1,7 @@
 #include "processor/DravonAudioProcessor.h"
 
-#include "processor/MasterRender.h"
 #include "engine/support/NumberFormat.h"
+#include "processor/MasterRender.h"
 #include "processor/ParameterLayout.h"
 #include "processor/PluginState.h"
 #include "processor/TrackDecoder.h"
@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr float clipLevel = 0.9995f;     // input samples this close to full scale count as clipped
-constexpr float captureOnset = 0.002f;   // |L| + |R| that starts a listen capture
+constexpr float clipLevel = 0.9995f;   // input samples this close to full scale count as clipped
+constexpr float captureOnset = 0.002f; // |L| + |R| that starts a listen capture
 constexpr double hostStopEndsCaptureSeconds = 20.0;
 constexpr double gainFloorDb = -150.0;
 
@@ -37,13 +37,13 @@ juce::PropertiesFile::Options settingsFileOptions()
 // XDG_CONFIG_HOME), where the framework's own default would be a folder in the home.
 juce::File settingsFileLocation(const juce::PropertiesFile::Options& options)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile(options.folderName)
         .getChildFile(options.applicationName + options.filenameSuffix);
-   #else
+#else
     return options.getDefaultFile();
-   #endif
+#endif
 }
 
 double linearToDb(double gain) noexcept
@@ -139,10 +139,7 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     prepared = true;
 }
 
-void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    processAudio(buffer);
-}
+void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { processAudio(buffer); }
 
 void DravonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -253,8 +250,7 @@ void DravonAudioProcessor::consumeMeterReset() noexcept
     averageLimiterGrDb = 0.0;
 }
 
-void DravonAudioProcessor::meterInputAndCountClips(const float* left, const float* right,
-                                                   int numSamples) noexcept
+void DravonAudioProcessor::meterInputAndCountClips(const float* left, const float* right, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
@@ -273,8 +269,7 @@ void DravonAudioProcessor::meterInputAndCountClips(const float* left, const floa
     }
 }
 
-void DravonAudioProcessor::captureInput(const float* left, const float* right,
-                                        int numSamples) noexcept
+void DravonAudioProcessor::captureInput(const float* left, const float* right, int numSamples) noexcept
 {
     auto position = static_cast<std::size_t>(std::max<std::int64_t>(capturedSamples.load(), 0));
     const std::size_t capacity = captureLeft.size();
@@ -332,8 +327,7 @@ double DravonAudioProcessor::readGainTaps(BlockMinima& minima) const noexcept
     minima.glue = std::min(minima.glue, glueDb);
     for (std::size_t b = 0; b < 3; ++b)
     {
-        const double bandDb =
-            s.multibandOn ? chain.multibandCompressor.bandCompressors[b].gainReductionDb : 0.0;
+        const double bandDb = s.multibandOn ? chain.multibandCompressor.bandCompressors[b].gainReductionDb : 0.0;
         minima.band[b] = std::min(minima.band[b], bandDb);
     }
     return limiterDb;
@@ -404,16 +398,15 @@ void DravonAudioProcessor::publishMeters(int numSamples) noexcept
     for (int b = 0; b < 3; ++b)
         meters.bandGr[b] = static_cast<float>(blockMinima.band[b]);
     meters.averageLimiterGr = static_cast<float>(averageLimiterGrDb);
-    meters.correlation = static_cast<float>(
-        correlationLR / std::sqrt(std::max(correlationLL * correlationRR, 1e-12)));
+    meters.correlation = static_cast<float>(correlationLR / std::sqrt(std::max(correlationLL * correlationRR, 1e-12)));
     meters.secondsMeasured = static_cast<float>(outputMeter.getSecondsMeasured());
     meters.clipCount = clipCount;
 
     // Integrated loudness about every 0.1 s and loudness range about every 0.5 s: both
     // walk the meter's histograms, too much work for every block.
     ++integratedBlockCount;
-    const auto refreshEvery = std::max(
-        static_cast<std::int32_t>(currentSampleRate.load() * 0.1 / static_cast<double>(numSamples)), 1);
+    const auto refreshEvery =
+        std::max(static_cast<std::int32_t>(currentSampleRate.load() * 0.1 / static_cast<double>(numSamples)), 1);
     if (integratedBlockCount < refreshEvery)
         return;
     integratedBlockCount = 0;
@@ -431,10 +424,7 @@ int DravonAudioProcessor::readAnalyserSamples(float* left, float* right, int max
 }
 
 //==============================================================================
-ChainSettings DravonAudioProcessor::getChainSettings() const noexcept
-{
-    return parameterReader.readChainSettings();
-}
+ChainSettings DravonAudioProcessor::getChainSettings() const noexcept { return parameterReader.readChainSettings(); }
 
 AssistChoices DravonAudioProcessor::getAssistChoices() const
 {
@@ -454,8 +444,7 @@ void DravonAudioProcessor::setParameterValue(const juce::String& parameterID, fl
         return;
 
     const auto& range = parameter->getNormalisableRange();
-    const float normalised =
-        juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(plainValue)));
+    const float normalised = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(plainValue)));
 
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(normalised);
@@ -464,12 +453,8 @@ void DravonAudioProcessor::setParameterValue(const juce::String& parameterID, fl
 
 void DravonAudioProcessor::applyMasterResult(const ChainSettings& s)
 {
-    const auto put = [this](const juce::String& id, double value) {
-        setParameterValue(id, static_cast<float>(value));
-    };
-    const auto putSwitch = [this](const juce::String& id, bool on) {
-        setParameterValue(id, on ? 1.0f : 0.0f);
-    };
+    const auto put = [this](const juce::String& id, double value) { setParameterValue(id, static_cast<float>(value)); };
+    const auto putSwitch = [this](const juce::String& id, bool on) { setParameterValue(id, on ? 1.0f : 0.0f); };
 
     put("in_trim", s.inputTrimDb);
     for (int band = 0; band < 10; ++band)
@@ -573,8 +558,7 @@ void DravonAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 void DravonAudioProcessor::auditionReference(const TrackSlot& track, std::uint64_t generation, float* left,
                                              float* right, int numSamples) noexcept
 {
-    trackPlayer.playReference(track, generation, referencePosition, currentSampleRate.load(), left, right,
-                              numSamples);
+    trackPlayer.playReference(track, generation, referencePosition, currentSampleRate.load(), left, right, numSamples);
     // Heard at the master's loudness once that has been measured for a while, else at -14 LUFS.
     double masterLufs = -14.0;
     if (outputMeter.getSecondsMeasured() > 5.0)
@@ -593,15 +577,9 @@ void DravonAudioProcessor::auditionReference(const TrackSlot& track, std::uint64
 }
 
 //==============================================================================
-void DravonAudioProcessor::loadSong(const juce::File& file)
-{
-    loadTrack(file, LoadKind::song);
-}
+void DravonAudioProcessor::loadSong(const juce::File& file) { loadTrack(file, LoadKind::song); }
 
-void DravonAudioProcessor::loadReference(const juce::File& file)
-{
-    loadTrack(file, LoadKind::reference);
-}
+void DravonAudioProcessor::loadReference(const juce::File& file) { loadTrack(file, LoadKind::reference); }
 
 void DravonAudioProcessor::loadTrack(const juce::File& file, LoadKind kind)
 {
@@ -626,8 +604,8 @@ void DravonAudioProcessor::loadTrack(const juce::File& file, LoadKind kind)
         finishLoad({}, "Not enough memory to load " + file.getFileName(), kind, request);
 }
 
-void DravonAudioProcessor::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message,
-                                      LoadKind kind, std::uint64_t request)
+void DravonAudioProcessor::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, LoadKind kind,
+                                      std::uint64_t request)
 {
     const bool isReference = kind == LoadKind::reference;
     // A load overtaken by a later choice ends without a trace: the later one reports.
@@ -734,10 +712,7 @@ void DravonAudioProcessor::setPlaying(bool play)
     songPlaying = true;
 }
 
-void DravonAudioProcessor::seekSong(double seconds)
-{
-    seekRequest = seconds > 0.0 ? seconds : 0.0;
-}
+void DravonAudioProcessor::seekSong(double seconds) { seekRequest = seconds > 0.0 ? seconds : 0.0; }
 
 juce::String DravonAudioProcessor::getLoadMessage() const
 {
@@ -819,7 +794,4 @@ void DravonAudioProcessor::finishExport(const juce::String& message, BackgroundJ
     exportProgress = 1.0f;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new DravonAudioProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DravonAudioProcessor(); }

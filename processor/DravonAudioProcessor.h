@@ -1,14 +1,14 @@
 #pragma once
 
-#include "processor/AnalyserRing.h"
-#include "engine/planner/AssistChoices.h"
-#include "processor/BackgroundJobState.h"
 #include "engine/chain/ChainSettings.h"
-#include "engine/coach/CoachFix.h"
-#include "processor/JobPool.h"
-#include "engine/measure/LoudnessMeter.h"
-#include "engine/planner/MasterResult.h"
 #include "engine/chain/MasteringChain.h"
+#include "engine/coach/CoachFix.h"
+#include "engine/measure/LoudnessMeter.h"
+#include "engine/planner/AssistChoices.h"
+#include "engine/planner/MasterResult.h"
+#include "processor/AnalyserRing.h"
+#include "processor/BackgroundJobState.h"
+#include "processor/JobPool.h"
 #include "processor/MeterReadings.h"
 #include "processor/ParameterReader.h"
 #include "processor/TrackPlayer.h"
@@ -29,9 +29,7 @@
 // The audio processor the host drives: buses, the 75 parameters, the live mastering chain
 // with its meters, the level-matched compare, the analyser ring and the capture for
 // Master It.
-class DravonAudioProcessor : public juce::AudioProcessor,
-                             public juce::AsyncUpdater,
-                             public juce::Timer
+class DravonAudioProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, public juce::Timer
 {
 public:
     DravonAudioProcessor();
@@ -229,12 +227,10 @@ private:
         reference
     };
     void loadTrack(const juce::File& file, LoadKind kind);
-    void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, LoadKind kind,
-                    std::uint64_t request);
+    void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, LoadKind kind, std::uint64_t request);
     void installTrack(std::shared_ptr<TrackSlot> slot, LoadKind kind);
     void freeRetiredTracks();
-    void runExport(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination,
-                   int bitDepth);
+    void runExport(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination, int bitDepth);
     void finishExport(const juce::String& message, BackgroundJobState state);
 
     ParameterReader parameterReader { parameters };

@@ -19,17 +19,11 @@ constexpr double minimumCaptureSeconds = 5.0;
 // block a host sends, yet short enough not to freeze the window if the audio thread stalls.
 constexpr auto captureWaitLimit = std::chrono::milliseconds(250);
 
-bool isMasterItChoice(const juce::String& parameterID)
-{
-    return parameterID.startsWith("as_");
-}
+bool isMasterItChoice(const juce::String& parameterID) { return parameterID.startsWith("as_"); }
 } // namespace
 
 //==============================================================================
-bool DravonAudioProcessor::runInBackground(std::function<void()> job)
-{
-    return pool.addJob(std::move(job));
-}
+bool DravonAudioProcessor::runInBackground(std::function<void()> job) { return pool.addJob(std::move(job)); }
 
 //==============================================================================
 bool DravonAudioProcessor::waitUntilCaptureIsIdle() const noexcept
@@ -151,8 +145,8 @@ void DravonAudioProcessor::startMasterIt()
         else
         {
             // Only samples already counted are copied; the audio thread writes beyond them.
-            const auto counted = std::clamp<std::int64_t>(capturedSamples.load(), 0,
-                                                          static_cast<std::int64_t>(captureLeft.size()));
+            const auto counted =
+                std::clamp<std::int64_t>(capturedSamples.load(), 0, static_cast<std::int64_t>(captureLeft.size()));
             const auto count = static_cast<std::size_t>(counted);
             job.sampleRate = captureSampleRate.load();
             job.left = std::make_shared<std::vector<float>>(captureLeft.begin(),

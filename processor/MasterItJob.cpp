@@ -1,7 +1,7 @@
 #include "processor/MasterItJob.h"
 
-#include "engine/planner/MasterIt.h"
 #include "engine/measure/SongAnalysis.h"
+#include "engine/planner/MasterIt.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -20,7 +20,7 @@ struct MasterItJob
     std::shared_ptr<TrackSlot> song;          // taken even when the capture is planned
     std::shared_ptr<std::vector<float>> left; // the captured samples; empty for the song
     std::shared_ptr<std::vector<float>> right;
-    double sampleRate = 48000.0;              // the song's rate, or the rate the capture was made at
+    double sampleRate = 48000.0; // the song's rate, or the rate the capture was made at
     AssistChoices choices;
 
     // Analyses the capture (a song keeps the analysis made when it was loaded) and plans it.

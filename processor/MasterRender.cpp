@@ -1,7 +1,7 @@
 #include "processor/MasterRender.h"
 
-#include "engine/measure/LoudnessMeter.h"
 #include "engine/chain/MasteringChain.h"
+#include "engine/measure/LoudnessMeter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,8 @@ MasterRender::Result MasterRender::render(const TrackSlot& song, const ChainSett
 
     const std::int64_t latency = chain->getLatencySamples() + MasteringChain::oversamplingLatencySamples;
     const std::int64_t total = n + latency;
-    const float* in[2] = { song.audio.getReadPointer(0), song.audio.getReadPointer(std::min(1, song.audio.getNumChannels() - 1)) };
+    const float* in[2] = { song.audio.getReadPointer(0),
+                           song.audio.getReadPointer(std::min(1, song.audio.getNumChannels() - 1)) };
     float* out[2] = { output.getWritePointer(0), output.getWritePointer(1) };
     for (std::int64_t i = 0; i < total; ++i)
     {

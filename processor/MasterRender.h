@@ -16,7 +16,7 @@ class MasterRender
 public:
     struct Result
     {
-        bool complete = false;      // false when cancelled or out of memory
+        bool complete = false; // false when cancelled or out of memory
         double integratedLufs = -70.0;
         double truePeakDbtp = -150.0;
     };

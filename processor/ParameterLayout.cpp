@@ -1,8 +1,8 @@
 #include "processor/ParameterLayout.h"
 
 #include "engine/chain/BandCurve.h"
-#include "processor/DravonAudioProcessor.h"
 #include "engine/planner/StyleProfiles.h"
+#include "processor/DravonAudioProcessor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,10 +19,7 @@ juce::String formatNumber(const char* format, double value)
 }
 
 // Whole numbers with halves going to the even neighbour (the default rounding mode).
-juce::String wholeNumber(float value)
-{
-    return formatNumber("%.0f", std::nearbyint(static_cast<double>(value)));
-}
+juce::String wholeNumber(float value) { return formatNumber("%.0f", std::nearbyint(static_cast<double>(value))); }
 
 // A host text field typed back into a frequency: a leading number, in kHz when a "k"
 // follows it. Without this "1.50 kHz" would read as 1.5 Hz.
@@ -46,60 +43,50 @@ std::function<float(const juce::String&)> offOrFrequency(float offValue)
 
 using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
 
-juce::ParameterID pid(const juce::String& id)
-{
-    return juce::ParameterID { id, 1 };
-}
+juce::ParameterID pid(const juce::String& id) { return juce::ParameterID { id, 1 }; }
 
 void addFloat(ParameterList& list, const juce::String& id, const juce::String& name,
               juce::NormalisableRange<float> range, float defaultValue,
               const juce::AudioParameterFloatAttributes& attributes)
 {
-    list.push_back(std::make_unique<juce::AudioParameterFloat>(pid(id), name, range, defaultValue,
-                                                               attributes));
+    list.push_back(std::make_unique<juce::AudioParameterFloat>(pid(id), name, range, defaultValue, attributes));
 }
 
-void addLinear(ParameterList& list, const juce::String& id, const juce::String& name, float start,
-               float end, float step, float defaultValue, const char* unit, int decimals,
-               float skew = 1.0f)
+void addLinear(ParameterList& list, const juce::String& id, const juce::String& name, float start, float end,
+               float step, float defaultValue, const char* unit, int decimals, float skew = 1.0f)
 {
     addFloat(list, id, name, juce::NormalisableRange<float>(start, end, step, skew), defaultValue,
              makeUnitAttributes(unit, decimals));
 }
 
-void addFrequency(ParameterList& list, const juce::String& id, const juce::String& name,
-                  float start, float end, float defaultValue)
+void addFrequency(ParameterList& list, const juce::String& id, const juce::String& name, float start, float end,
+                  float defaultValue)
 {
-    addFloat(list, id, name, makeLogFrequencyRange(start, end), defaultValue,
-             makeFrequencyAttributes());
+    addFloat(list, id, name, makeLogFrequencyRange(start, end), defaultValue, makeFrequencyAttributes());
 }
 
-void addSwitch(ParameterList& list, const juce::String& id, const juce::String& name,
-               bool defaultValue)
+void addSwitch(ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)
 {
     list.push_back(std::make_unique<juce::AudioParameterBool>(pid(id), name, defaultValue));
 }
 
-void addChoice(ParameterList& list, const juce::String& id, const juce::String& name,
-               const juce::StringArray& choices, int defaultIndex)
+void addChoice(ParameterList& list, const juce::String& id, const juce::String& name, const juce::StringArray& choices,
+               int defaultIndex)
 {
-    list.push_back(
-        std::make_unique<juce::AudioParameterChoice>(pid(id), name, choices, defaultIndex));
+    list.push_back(std::make_unique<juce::AudioParameterChoice>(pid(id), name, choices, defaultIndex));
 }
 
 void addInputAndTone(ParameterList& list)
 {
     addLinear(list, "in_trim", "Input Trim", -24.0f, 24.0f, 0.1f, 0.0f, "dB", 1);
     for (int band = 0; band < 10; ++band)
-        addLinear(list, toneBandParamId(band), toneBandParamName(band), -12.0f, 12.0f, 0.1f, 0.0f,
-                  "dB", 1);
+        addLinear(list, toneBandParamId(band), toneBandParamName(band), -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
     addLinear(list, "tb_amt", "Tone Amount", 0.0f, 150.0f, 1.0f, 100.0f, "%", 0);
 }
 
 void addEqualiser(ParameterList& list)
 {
-    addFloat(list, "eq_lc", "Low Cut", makeLogFrequencyRange(10.0f, 300.0f), 10.0f,
-             makeLowCutAttributes());
+    addFloat(list, "eq_lc", "Low Cut", makeLogFrequencyRange(10.0f, 300.0f), 10.0f, makeLowCutAttributes());
     addSwitch(list, "eq_lc24", "Low Cut 24 dB", false);
     addFrequency(list, "eq_ls_f", "Low Shelf Freq", 20.0f, 500.0f, 80.0f);
     addLinear(list, "eq_ls_g", "Low Shelf Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
@@ -108,8 +95,7 @@ void addEqualiser(ParameterList& list)
     for (int bell = 1; bell <= 3; ++bell)
     {
         const auto name = "Bell " + juce::String(bell);
-        addFrequency(list, bellParamId(bell, "f"), name + " Freq", 30.0f, 18000.0f,
-                     bellDefaults[bell - 1]);
+        addFrequency(list, bellParamId(bell, "f"), name + " Freq", 30.0f, 18000.0f, bellDefaults[bell - 1]);
         addLinear(list, bellParamId(bell, "g"), name + " Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
         addLinear(list, bellParamId(bell, "q"), name + " Q", 0.3f, 6.0f, 0.01f, 1.0f, "", 2, 0.5f);
     }
@@ -138,14 +124,12 @@ void addMultiband(ParameterList& list)
     for (int band = 0; band < 3; ++band)
     {
         const juce::String word(bandWords[band]);
-        addLinear(list, bandParamId(band, "thr"), word + " Threshold", -60.0f, 0.0f, 0.1f, -20.0f,
-                  "dB", 1);
-        addLinear(list, bandParamId(band, "ratio"), word + " Ratio", 1.0f, 10.0f, 0.1f, 2.0f, ":1", 1,
-                  0.5f);
-        addLinear(list, bandParamId(band, "att"), word + " Attack", 0.1f, 200.0f, 0.1f,
-                  attackDefaults[band], "ms", 1, 0.4f);
-        addLinear(list, bandParamId(band, "rel"), word + " Release", 10.0f, 2000.0f, 1.0f,
-                  releaseDefaults[band], "ms", 0, 0.4f);
+        addLinear(list, bandParamId(band, "thr"), word + " Threshold", -60.0f, 0.0f, 0.1f, -20.0f, "dB", 1);
+        addLinear(list, bandParamId(band, "ratio"), word + " Ratio", 1.0f, 10.0f, 0.1f, 2.0f, ":1", 1, 0.5f);
+        addLinear(list, bandParamId(band, "att"), word + " Attack", 0.1f, 200.0f, 0.1f, attackDefaults[band], "ms", 1,
+                  0.4f);
+        addLinear(list, bandParamId(band, "rel"), word + " Release", 10.0f, 2000.0f, 1.0f, releaseDefaults[band], "ms",
+                  0, 0.4f);
         addLinear(list, bandParamId(band, "gain"), word + " Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
     }
 }
@@ -195,8 +179,7 @@ void addSpaceAndAssist(ParameterList& list)
 juce::NormalisableRange<float> makeLogFrequencyRange(float start, float end)
 {
     return juce::NormalisableRange<float>(
-        start, end,
-        [](float lo, float hi, float proportion) { return lo * std::pow(hi / lo, proportion); },
+        start, end, [](float lo, float hi, float proportion) { return lo * std::pow(hi / lo, proportion); },
         [](float lo, float hi, float value) { return std::log(value / lo) / std::log(hi / lo); },
         // Continuous, but never outside the range: a host or a plan may hand in anything.
         [](float lo, float hi, float value) { return juce::jlimit(lo, hi, value); });
@@ -205,13 +188,11 @@ juce::NormalisableRange<float> makeLogFrequencyRange(float start, float end)
 juce::AudioParameterFloatAttributes makeUnitAttributes(const char* unit, int decimals)
 {
     const juce::String unitText(unit);
-    return juce::AudioParameterFloatAttributes()
-        .withLabel(unitText)
-        .withStringFromValueFunction([unitText, decimals](float value, int) {
-            const auto number = decimals > 0
-                                    ? formatNumber(("%." + juce::String(decimals) + "f").toRawUTF8(),
-                                                   static_cast<double>(value))
-                                    : formatNumber("%.6g", static_cast<double>(value));
+    return juce::AudioParameterFloatAttributes().withLabel(unitText).withStringFromValueFunction(
+        [unitText, decimals](float value, int) {
+            const auto number = decimals > 0 ? formatNumber(("%." + juce::String(decimals) + "f").toRawUTF8(),
+                                                            static_cast<double>(value))
+                                             : formatNumber("%.6g", static_cast<double>(value));
             return unitText.isEmpty() ? number : number + " " + unitText;
         });
 }
@@ -223,10 +204,7 @@ juce::String formatFrequencyText(float hz)
     return wholeNumber(hz) + " Hz";
 }
 
-juce::String formatWholeHzText(float hz)
-{
-    return wholeNumber(hz) + " Hz";
-}
+juce::String formatWholeHzText(float hz) { return wholeNumber(hz) + " Hz"; }
 
 juce::AudioParameterFloatAttributes makeFrequencyAttributes()
 {
@@ -239,25 +217,20 @@ juce::AudioParameterFloatAttributes makeFrequencyAttributes()
 juce::AudioParameterFloatAttributes makeLowCutAttributes()
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction([](float value, int) {
-            return value <= 10.5f ? juce::String("Off") : formatWholeHzText(value);
-        })
+        .withStringFromValueFunction(
+            [](float value, int) { return value <= 10.5f ? juce::String("Off") : formatWholeHzText(value); })
         .withValueFromStringFunction(offOrFrequency(10.0f));
 }
 
 juce::AudioParameterFloatAttributes makeBassMonoAttributes()
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction([](float value, int) {
-            return value < 20.0f ? juce::String("Off") : formatWholeHzText(value);
-        })
+        .withStringFromValueFunction(
+            [](float value, int) { return value < 20.0f ? juce::String("Off") : formatWholeHzText(value); })
         .withValueFromStringFunction(offOrFrequency(0.0f));
 }
 
-juce::String toneBandParamId(int band)
-{
-    return "tb_" + juce::String(band);
-}
+juce::String toneBandParamId(int band) { return "tb_" + juce::String(band); }
 
 juce::String toneBandParamName(int band)
 {
@@ -267,10 +240,7 @@ juce::String toneBandParamName(int band)
     return "Tone " + formatNumber("%.6g", centre);
 }
 
-juce::String bellParamId(int bell, const char* field)
-{
-    return "eq_b" + juce::String(bell) + "_" + field;
-}
+juce::String bellParamId(int bell, const char* field) { return "eq_b" + juce::String(bell) + "_" + field; }
 
 juce::String bandParamId(int band, const char* field)
 {
@@ -289,16 +259,29 @@ juce::StringArray styleChoiceNames()
 
 juce::StringArray spaceModeNames()
 {
-    return { "Off", "Boombox", "Outside the Club", "Car Stereo", "Phone Speaker", "Laptop",
-             "Cheap Earbuds", "Neighbour's Party", "Upstairs Apartment", "Underwater", "AM Radio",
-             "Transistor Radio", "Megaphone", "Old TV", "Worn Vinyl", "Pocket Cassette", "VHS Tape",
+    return { "Off",
+             "Boombox",
+             "Outside the Club",
+             "Car Stereo",
+             "Phone Speaker",
+             "Laptop",
+             "Cheap Earbuds",
+             "Neighbour's Party",
+             "Upstairs Apartment",
+             "Underwater",
+             "AM Radio",
+             "Transistor Radio",
+             "Megaphone",
+             "Old TV",
+             "Worn Vinyl",
+             "Pocket Cassette",
+             "VHS Tape",
              "78 RPM" };
 }
 
 juce::StringArray loudnessChoiceNames()
 {
-    return { "Gentle", "Balanced", "Loud", "Streaming -14", "Apple -16", "Broadcast -23",
-             "Match Reference", "Custom" };
+    return { "Gentle", "Balanced", "Loud", "Streaming -14", "Apple -16", "Broadcast -23", "Match Reference", "Custom" };
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout DravonAudioProcessor::createParameterLayout()

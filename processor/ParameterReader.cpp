@@ -24,13 +24,11 @@ std::int32_t ParameterReader::Handle::index() const noexcept
     return static_cast<std::int32_t>(std::nearbyint(value()));
 }
 
-ParameterReader::Handle ParameterReader::find(juce::AudioProcessorValueTreeState& state,
-                                              const juce::String& id)
+ParameterReader::Handle ParameterReader::find(juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
     auto* parameter = state.getParameter(id);
     jassert(parameter != nullptr);
-    return { state.getRawParameterValue(id),
-             parameter->convertFrom0to1(parameter->getDefaultValue()) };
+    return { state.getRawParameterValue(id), parameter->convertFrom0to1(parameter->getDefaultValue()) };
 }
 
 ParameterReader::ParameterReader(juce::AudioProcessorValueTreeState& state)

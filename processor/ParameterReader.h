@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/planner/AssistChoices.h"
 #include "engine/chain/ChainSettings.h"
+#include "engine/planner/AssistChoices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,13 +39,11 @@ private:
     void readGlue(CompressorSettings& glue) const noexcept;
 
     Handle inputTrim, toneGain[10], toneAmount;
-    Handle lowCut, lowCut24, lowShelfHz, lowShelfDb, bellHz[3], bellDb[3], bellQ[3], highShelfHz,
-        highShelfDb;
+    Handle lowCut, lowCut24, lowShelfHz, lowShelfDb, bellHz[3], bellDb[3], bellQ[3], highShelfHz, highShelfDb;
     Handle bassMono, width;
-    Handle multibandOn, split1, split2, multibandMix, bandThreshold[3], bandRatio[3], bandAttack[3],
-        bandRelease[3], bandGain[3];
-    Handle glueOn, glueThreshold, glueRatio, glueAttack, glueRelease, glueAuto, glueMix,
-        glueSidechain, glueMakeup;
+    Handle multibandOn, split1, split2, multibandMix, bandThreshold[3], bandRatio[3], bandAttack[3], bandRelease[3],
+        bandGain[3];
+    Handle glueOn, glueThreshold, glueRatio, glueAttack, glueRelease, glueAuto, glueMix, glueSidechain, glueMakeup;
     Handle warmthOn, warmthType, drive, warmthMix;
     Handle limiterOn, push, ceiling, limiterRelease, limiterAuto, clipper, dither;
     Handle spaceMode, spaceAmount, spaceMix;

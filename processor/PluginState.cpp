@@ -13,8 +13,8 @@
 namespace
 {
 const juce::Identifier extraType { "EXTRA" };
-const juce::Identifier songKey { "song" }, referenceKey { "ref" }, reportKey { "report" },
-    warningsKey { "warnings" }, targetKey { "targetLufs" }, outLufsKey { "outLufs" }, outTpKey { "outTp" };
+const juce::Identifier songKey { "song" }, referenceKey { "ref" }, reportKey { "report" }, warningsKey { "warnings" },
+    targetKey { "targetLufs" }, outLufsKey { "outLufs" }, outTpKey { "outTp" };
 const juce::Identifier parameterType { "PARAM" }, idKey { "id" }, valueKey { "value" };
 
 constexpr char magic[4] = { 'V', 'C', '2', '!' };
@@ -66,8 +66,7 @@ bool startsWith(const char* text, std::size_t length, std::size_t i, const char*
 }
 } // namespace
 
-void PluginState::write(juce::AudioProcessorValueTreeState& parameters, const Extras& extras,
-                        juce::MemoryBlock& dest)
+void PluginState::write(juce::AudioProcessorValueTreeState& parameters, const Extras& extras, juce::MemoryBlock& dest)
 {
     auto tree = parameters.copyState();
     juce::ValueTree extra(extraType);
@@ -191,8 +190,8 @@ bool PluginState::isLoadablePath(const juce::String& path)
     if (path.isEmpty() || path.length() > 4096 || hasControlCharacters(path))
         return false;
 #if JUCE_WINDOWS
-    const bool drive = path.length() >= 3 && juce::CharacterFunctions::isLetter(path[0])
-                       && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    const bool drive = path.length() >= 3 && juce::CharacterFunctions::isLetter(path[0]) && path[1] == ':'
+                       && (path[2] == '\\' || path[2] == '/');
     const bool share = path.startsWith("\\\\");
     if (!drive && !share)
         return false;
@@ -201,7 +200,9 @@ bool PluginState::isLoadablePath(const juce::String& path)
 #else
     if (!path.startsWithChar('/'))
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(path.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode);
 #endif
 }

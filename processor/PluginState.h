@@ -30,15 +30,14 @@ public:
 
     struct Restored
     {
-        juce::ValueTree parameters;           // the saved parameter state, without "EXTRA"
+        juce::ValueTree parameters; // the saved parameter state, without "EXTRA"
         std::optional<juce::File> song, reference;
-        std::optional<MasterResult> report;   // texts and three numbers only
+        std::optional<MasterResult> report; // texts and three numbers only
     };
 
     // Writes the parameters and extras into dest. When the state cannot be turned into XML,
     // dest is left as it was.
-    static void write(juce::AudioProcessorValueTreeState& parameters, const Extras& extras,
-                      juce::MemoryBlock& dest);
+    static void write(juce::AudioProcessorValueTreeState& parameters, const Extras& extras, juce::MemoryBlock& dest);
 
     // Validates and parses saved bytes; nothing is applied. Empty for anything that is not
     // a well-formed state of the given root type.

@@ -37,10 +37,7 @@ public:
 private:
     static constexpr int framesPerRead = 1 << 16;
 
-    static bool cancelled(const std::atomic<bool>* cancel) noexcept
-    {
-        return cancel != nullptr && cancel->load();
-    }
+    static bool cancelled(const std::atomic<bool>* cancel) noexcept { return cancel != nullptr && cancel->load(); }
 
     juce::AudioFormatManager& formats;
 };

@@ -8,10 +8,7 @@ namespace
 {
 constexpr int extraSourceSamples = 8; // margin for the interpolator's fractional position
 
-bool isUnity(double ratio) noexcept
-{
-    return std::abs(ratio - 1.0) < 1e-9;
-}
+bool isUnity(double ratio) noexcept { return std::abs(ratio - 1.0) < 1e-9; }
 
 std::int64_t trackLength(const TrackSlot& track) noexcept
 {
@@ -55,8 +52,7 @@ int TrackPlayer::pieceLength(double ratio, int wanted) const noexcept
     return m;
 }
 
-void TrackPlayer::fillScratch(const TrackSlot& track, std::int64_t p, int need,
-                              bool holdLastSample) noexcept
+void TrackPlayer::fillScratch(const TrackSlot& track, std::int64_t p, int need, bool holdLastSample) noexcept
 {
     const auto length = trackLength(track);
     const int channels = track.audio.getNumChannels();
@@ -75,8 +71,7 @@ void TrackPlayer::fillScratch(const TrackSlot& track, std::int64_t p, int need,
     }
 }
 
-int TrackPlayer::convert(ResamplerPair& resamplers, double ratio, float* left, float* right,
-                         int m) noexcept
+int TrackPlayer::convert(ResamplerPair& resamplers, double ratio, float* left, float* right, int m) noexcept
 {
     if (isUnity(ratio))
     {
@@ -90,9 +85,8 @@ int TrackPlayer::convert(ResamplerPair& resamplers, double ratio, float* left, f
     return consumed;
 }
 
-void TrackPlayer::playSong(const TrackSlot& song, std::uint64_t generation,
-                           const SongTransport& transport, double hostRate, float* left,
-                           float* right, int n) noexcept
+void TrackPlayer::playSong(const TrackSlot& song, std::uint64_t generation, const SongTransport& transport,
+                           double hostRate, float* left, float* right, int n) noexcept
 {
     if (generation != songGenerationSeen)
     {
@@ -147,9 +141,8 @@ void TrackPlayer::playSong(const TrackSlot& song, std::uint64_t generation,
     transport.position = static_cast<double>(p);
 }
 
-void TrackPlayer::playReference(const TrackSlot& reference, std::uint64_t generation,
-                                std::atomic<double>& position, double hostRate, float* left,
-                                float* right, int n) noexcept
+void TrackPlayer::playReference(const TrackSlot& reference, std::uint64_t generation, std::atomic<double>& position,
+                                double hostRate, float* left, float* right, int n) noexcept
 {
     if (generation != referenceGenerationSeen)
     {

@@ -36,14 +36,13 @@ public:
     // Writes n samples of the song (or silence while paused) into left and right. A
     // generation different from the last one seen means a new song was installed: its
     // conversion starts afresh.
-    void playSong(const TrackSlot& song, std::uint64_t generation, const SongTransport& transport,
-                  double hostRate, float* left, float* right, int n) noexcept;
+    void playSong(const TrackSlot& song, std::uint64_t generation, const SongTransport& transport, double hostRate,
+                  float* left, float* right, int n) noexcept;
 
     // Writes n samples of the reference into left and right; it loops without end. A new
     // generation starts the reference from its first sample with fresh resamplers.
-    void playReference(const TrackSlot& reference, std::uint64_t generation,
-                       std::atomic<double>& position, double hostRate, float* left, float* right,
-                       int n) noexcept;
+    void playReference(const TrackSlot& reference, std::uint64_t generation, std::atomic<double>& position,
+                       double hostRate, float* left, float* right, int n) noexcept;
 
     int scratchSize() const noexcept { return static_cast<int>(scratchLeft.size()); }
 

@@ -8,8 +8,8 @@
 // reader that holds a copy needs no lock.
 struct TrackSlot
 {
-    juce::String path;               // full path of the file
-    juce::AudioBuffer<float> audio;  // always two channels
-    double sampleRate = 44100.0;     // the file's rate
-    SongAnalysis analysis;           // whole-file measurement
+    juce::String path;              // full path of the file
+    juce::AudioBuffer<float> audio; // always two channels
+    double sampleRate = 44100.0;    // the file's rate
+    SongAnalysis analysis;          // whole-file measurement
 };

@@ -17,10 +17,7 @@ namespace
 class CheckedStream : public juce::OutputStream
 {
 public:
-    CheckedStream(juce::FileOutputStream& targetStream, bool& failedFlag)
-        : target(targetStream), failed(failedFlag)
-    {
-    }
+    CheckedStream(juce::FileOutputStream& targetStream, bool& failedFlag) : target(targetStream), failed(failedFlag) {}
 
     void flush() override
     {
@@ -68,10 +65,11 @@ bool WavExportWriter::isSameFile(const juce::File& a, const juce::File& b)
 #if JUCE_WINDOWS
     return false;
 #else
-    struct stat first {}, second {};
-    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0
-           && ::stat(b.getFullPathName().toRawUTF8(), &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
+    struct stat first
+    {
+    }, second {};
+    return ::stat(a.getFullPathName().toRawUTF8(), &first) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 #endif
 }
 

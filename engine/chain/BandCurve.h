@@ -7,5 +7,5 @@
 using BandCurve = std::array<double, 10>;
 
 // Centres of the ten tone bands in Hz, band 0 to band 9.
-inline constexpr std::array<double, 10> toneBandCentres { 31.5, 63.0, 125.0, 250.0, 500.0,
-                                                           1000.0, 2000.0, 4000.0, 8000.0, 16000.0 };
+inline constexpr std::array<double, 10> toneBandCentres { 31.5,   63.0,   125.0,  250.0,  500.0,
+                                                          1000.0, 2000.0, 4000.0, 8000.0, 16000.0 };

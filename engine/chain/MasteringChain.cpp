@@ -1,18 +1,15 @@
 #include "engine/chain/MasteringChain.h"
 
+#include "engine/chain/WarmthType.h"
 #include "engine/support/SampleRateCheck.h"
 #include "engine/support/ScopedFlushDenormals.h"
-#include "engine/chain/WarmthType.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-double dbToGain(double db) noexcept
-{
-    return std::pow(10.0, db / 20.0);
-}
+double dbToGain(double db) noexcept { return std::pow(10.0, db / 20.0); }
 
 // 0..1; anything that is not a number counts as 0 (off).
 double limitUnit(double x) noexcept
@@ -24,10 +21,7 @@ double limitUnit(double x) noexcept
 
 // Host audio may carry NaN or infinities; one such sample would poison every filter and
 // detector state until the next prepare, so it is taken as silence.
-double finiteOrSilence(double x) noexcept
-{
-    return std::isfinite(x) ? x : 0.0;
-}
+double finiteOrSilence(double x) noexcept { return std::isfinite(x) ? x : 0.0; }
 
 // A setting that is not a finite number (a corrupt saved state, a failed calculation) keeps
 // the value in force instead of turning every following sample into NaN.
@@ -106,22 +100,22 @@ bool same(const double (&a)[N], const double (&b)[N]) noexcept
 bool same(const CompressorSettings& a, const CompressorSettings& b) noexcept
 {
     return a.thresholdDb == b.thresholdDb && a.ratio == b.ratio && a.kneeDb == b.kneeDb && a.attackMs == b.attackMs
-        && a.releaseMs == b.releaseMs && a.makeupDb == b.makeupDb && a.mix == b.mix && a.rmsMs == b.rmsMs
-        && a.sidechainHz == b.sidechainHz && a.autoRelease == b.autoRelease;
+           && a.releaseMs == b.releaseMs && a.makeupDb == b.makeupDb && a.mix == b.mix && a.rmsMs == b.rmsMs
+           && a.sidechainHz == b.sidechainHz && a.autoRelease == b.autoRelease;
 }
 
 bool same(const MasteringEqSettings& a, const MasteringEqSettings& b) noexcept
 {
     return a.lowCutHz == b.lowCutHz && a.lowCut24 == b.lowCut24 && a.lowShelfHz == b.lowShelfHz
-        && a.lowShelfDb == b.lowShelfDb && same(a.bellHz, b.bellHz) && same(a.bellDb, b.bellDb)
-        && same(a.bellQ, b.bellQ) && a.highShelfHz == b.highShelfHz && a.highShelfDb == b.highShelfDb;
+           && a.lowShelfDb == b.lowShelfDb && same(a.bellHz, b.bellHz) && same(a.bellDb, b.bellDb)
+           && same(a.bellQ, b.bellQ) && a.highShelfHz == b.highShelfHz && a.highShelfDb == b.highShelfDb;
 }
 
 bool same(const MultibandSettings& a, const MultibandSettings& b) noexcept
 {
     return a.split1Hz == b.split1Hz && a.split2Hz == b.split2Hz && same(a.band[0], b.band[0])
-        && same(a.band[1], b.band[1]) && same(a.band[2], b.band[2]) && same(a.bandGainDb, b.bandGainDb)
-        && a.mix == b.mix;
+           && same(a.band[1], b.band[1]) && same(a.band[2], b.band[2]) && same(a.bandGainDb, b.bandGainDb)
+           && a.mix == b.mix;
 }
 
 // Exact comparison of every field: the processor hands over a fresh record every block, and
@@ -129,14 +123,13 @@ bool same(const MultibandSettings& a, const MultibandSettings& b) noexcept
 bool same(const ChainSettings& a, const ChainSettings& b) noexcept
 {
     return a.inputTrimDb == b.inputTrimDb && same(a.toneGainDb, b.toneGainDb) && a.toneAmount == b.toneAmount
-        && same(a.eq, b.eq) && a.bassMonoHz == b.bassMonoHz && a.width == b.width
-        && a.multibandOn == b.multibandOn && same(a.multiband, b.multiband) && a.glueOn == b.glueOn
-        && same(a.glue, b.glue) && a.warmthOn == b.warmthOn && a.warmthType == b.warmthType
-        && a.driveDb == b.driveDb && a.warmthMix == b.warmthMix && a.pushDb == b.pushDb
-        && a.clipperAmount == b.clipperAmount && a.limiterOn == b.limiterOn && a.ceilingDbtp == b.ceilingDbtp
-        && a.limiterReleaseMs == b.limiterReleaseMs && a.limiterAutoRelease == b.limiterAutoRelease
-        && a.spaceMode == b.spaceMode && a.spaceAmount == b.spaceAmount && a.spaceMix == b.spaceMix
-        && a.ditherBits == b.ditherBits;
+           && same(a.eq, b.eq) && a.bassMonoHz == b.bassMonoHz && a.width == b.width && a.multibandOn == b.multibandOn
+           && same(a.multiband, b.multiband) && a.glueOn == b.glueOn && same(a.glue, b.glue) && a.warmthOn == b.warmthOn
+           && a.warmthType == b.warmthType && a.driveDb == b.driveDb && a.warmthMix == b.warmthMix
+           && a.pushDb == b.pushDb && a.clipperAmount == b.clipperAmount && a.limiterOn == b.limiterOn
+           && a.ceilingDbtp == b.ceilingDbtp && a.limiterReleaseMs == b.limiterReleaseMs
+           && a.limiterAutoRelease == b.limiterAutoRelease && a.spaceMode == b.spaceMode
+           && a.spaceAmount == b.spaceAmount && a.spaceMix == b.spaceMix && a.ditherBits == b.ditherBits;
 }
 
 int powerOfTwoAtLeast(int n) noexcept
@@ -153,10 +146,7 @@ int powerOfTwoAtLeast(int n) noexcept
 constexpr int sectionPrimingSamples = 192;
 } // namespace
 
-MasteringChain::MasteringChain()
-{
-    prepare(48000.0);
-}
+MasteringChain::MasteringChain() { prepare(48000.0); }
 
 bool MasteringChain::prepare(double newSampleRate)
 {
@@ -313,10 +303,7 @@ double MasteringChain::clipperCurve(double x, double level, double kneeFraction)
     return x < 0.0 ? -shaped : shaped;
 }
 
-double MasteringChain::softClip(double x) const noexcept
-{
-    return clipperCurve(x, clipperLevel, clipperKnee);
-}
+double MasteringChain::softClip(double x) const noexcept { return clipperCurve(x, clipperLevel, clipperKnee); }
 
 // The four oversampled values of a stereo sample: Warmth, push, clipper.
 void MasteringChain::shapeOversampled(double& value) const noexcept
@@ -395,7 +382,8 @@ void MasteringChain::runOutputStage(double& left, double& right) noexcept
     }
     else
     {
-        const auto delayedAt = static_cast<std::size_t>((oversamplerBypassIndex - oversamplingLatencySamples) & (sectionHistorySize - 1));
+        const auto delayedAt =
+            static_cast<std::size_t>((oversamplerBypassIndex - oversamplingLatencySamples) & (sectionHistorySize - 1));
         left = oversamplerBypassDelay[0][delayedAt] * pushGain;
         right = oversamplerBypassDelay[1][delayedAt] * pushGain;
         tubeBlockersRunning = false;
@@ -415,7 +403,8 @@ void MasteringChain::runOutputStage(double& left, double& right) noexcept
     }
     else
     {
-        const auto delayedAt = static_cast<std::size_t>((limiterBypassIndex - limiter.delaySamples()) & limiterBypassMask);
+        const auto delayedAt =
+            static_cast<std::size_t>((limiterBypassIndex - limiter.delaySamples()) & limiterBypassMask);
         left = limiterBypassDelay[0][delayedAt];
         right = limiterBypassDelay[1][delayedAt];
     }

@@ -8,11 +8,11 @@
 #include "engine/dsp/MasteringEq.h"
 #include "engine/dsp/MultibandCompressor.h"
 #include "engine/dsp/Saturator.h"
-#include "engine/space/SpaceEngine.h"
 #include "engine/dsp/StereoHalfBandOversampler.h"
 #include "engine/dsp/StereoStage.h"
 #include "engine/dsp/ToneMatchEq.h"
 #include "engine/dsp/TruePeakLimiter.h"
+#include "engine/space/SpaceEngine.h"
 
 #include <array>
 #include <cstdint>

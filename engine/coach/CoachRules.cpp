@@ -1,7 +1,7 @@
 #include "engine/coach/CoachRules.h"
 
-#include "engine/support/NumberFormat.h"
 #include "engine/planner/StyleProfiles.h"
+#include "engine/support/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@ struct ToneIssueGroup
 const ToneIssueGroup toneIssueGroups[] = {
     { 0, 0, "Sub rumble", "No sub weight", "Too much energy below 40 Hz eats headroom.",
       "Very little deep sub for this style." },
-    { 1, 2, "Boomy low end", "Thin low end", "The bass is heavier than the target.", "The bass is lighter than the target." },
+    { 1, 2, "Boomy low end", "Thin low end", "The bass is heavier than the target.",
+      "The bass is lighter than the target." },
     { 3, 4, "Muddy", "Hollow", "Low mids are building up.", "Low mids are scooped." },
     { 5, 5, "Honky / nasal", "Recessed centre", "Too much around 1 kHz.", "The centre of the mix is dipped." },
     { 6, 7, "Harsh", "Lacks presence", "Upper mids are hotter than the target.", "Vocals and attack sit back." },
@@ -131,9 +132,10 @@ void addToneGroup(std::vector<CoachIssue>& out, const CoachSnapshot& s, const To
 void addBassNotMono(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 {
     if (s.bassSideToMidDb > -12.0 && s.bassMonoHz < 20.0)
-        addCoachIssue(out, 1, "Bass isn't mono",
-                      "There's stereo energy under 120 Hz. It wastes headroom and can vanish on club systems and vinyl.",
-                      makeFix(CoachFixKind::bassMono, 120.0, "Mono below 120 Hz"));
+        addCoachIssue(
+            out, 1, "Bass isn't mono",
+            "There's stereo energy under 120 Hz. It wastes headroom and can vanish on club systems and vinyl.",
+            makeFix(CoachFixKind::bassMono, 120.0, "Mono below 120 Hz"));
 }
 
 void addStereoImage(std::vector<CoachIssue>& out, const CoachSnapshot& s)
@@ -148,7 +150,8 @@ void addStereoImage(std::vector<CoachIssue>& out, const CoachSnapshot& s)
                       makeFix(CoachFixKind::width, std::max(s.width - 0.15, 0.5),
                               "Width " + formatNoDecimals((s.width - 0.15) * 100.0) + "%"));
     else if (s.sideToMidDb < -24.0 && s.width < 1.2)
-        addCoachIssue(out, 0, "Narrow image", "The master is close to mono. A touch of width can help if the mix allows.",
+        addCoachIssue(out, 0, "Narrow image",
+                      "The master is close to mono. A touch of width can help if the mix allows.",
                       makeFix(CoachFixKind::width, 1.2, "Width 120%"));
 }
 

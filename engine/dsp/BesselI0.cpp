@@ -18,7 +18,4 @@ double besselI0(double x)
     return sum;
 }
 
-double kaiserWindow(double t)
-{
-    return besselI0(7.0 * std::sqrt(std::max(0.0, 1.0 - t * t))) / besselI0(7.0);
-}
+double kaiserWindow(double t) { return besselI0(7.0 * std::sqrt(std::max(0.0, 1.0 - t * t))) / besselI0(7.0); }

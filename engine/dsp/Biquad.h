@@ -52,10 +52,11 @@ struct Biquad
 #if VESK_BIQUAD_SSE2
         const auto pair = [](const double& l, const double& r) { return _mm_loadh_pd(_mm_load_sd(&l), &r); };
         const __m128d y = _mm_add_pd(_mm_mul_pd(pair(left.c.b0, right.c.b0), x), pair(left.z1, right.z1));
-        const __m128d z1 = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(pair(left.c.b1, right.c.b1), x),
-                                                 _mm_mul_pd(pair(left.c.a1, right.c.a1), y)),
-                                      pair(left.z2, right.z2));
-        const __m128d z2 = _mm_sub_pd(_mm_mul_pd(pair(left.c.b2, right.c.b2), x), _mm_mul_pd(pair(left.c.a2, right.c.a2), y));
+        const __m128d z1 = _mm_add_pd(
+            _mm_sub_pd(_mm_mul_pd(pair(left.c.b1, right.c.b1), x), _mm_mul_pd(pair(left.c.a1, right.c.a1), y)),
+            pair(left.z2, right.z2));
+        const __m128d z2 =
+            _mm_sub_pd(_mm_mul_pd(pair(left.c.b2, right.c.b2), x), _mm_mul_pd(pair(left.c.a2, right.c.a2), y));
         _mm_storel_pd(&left.z1, z1);
         _mm_storeh_pd(&right.z1, z1);
         _mm_storel_pd(&left.z2, z2);

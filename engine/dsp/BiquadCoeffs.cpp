@@ -42,20 +42,30 @@ BiquadCoeffs designBiquadFromTrig(BiquadType type, double c, double s, double q,
     switch (type)
     {
         case BiquadType::lowPass:
-            b0 = (1.0 - c) / 2.0; b1 = 1.0 - c; b2 = (1.0 - c) / 2.0;
+            b0 = (1.0 - c) / 2.0;
+            b1 = 1.0 - c;
+            b2 = (1.0 - c) / 2.0;
             poles();
             break;
         case BiquadType::highPass:
-            b0 = (1.0 + c) / 2.0; b1 = -(1.0 + c); b2 = (1.0 + c) / 2.0;
+            b0 = (1.0 + c) / 2.0;
+            b1 = -(1.0 + c);
+            b2 = (1.0 + c) / 2.0;
             poles();
             break;
         case BiquadType::bandPass:
-            b0 = alpha; b1 = 0.0; b2 = -alpha;
+            b0 = alpha;
+            b1 = 0.0;
+            b2 = -alpha;
             poles();
             break;
         case BiquadType::bell:
-            b0 = 1.0 + alpha * A; b1 = -2.0 * c; b2 = 1.0 - alpha * A;
-            a0 = 1.0 + alpha / A; a1 = -2.0 * c; a2 = 1.0 - alpha / A;
+            b0 = 1.0 + alpha * A;
+            b1 = -2.0 * c;
+            b2 = 1.0 - alpha * A;
+            a0 = 1.0 + alpha / A;
+            a1 = -2.0 * c;
+            a2 = 1.0 - alpha / A;
             break;
         case BiquadType::lowShelf:
             b0 = A * ((A + 1.0) - (A - 1.0) * c + beta);
@@ -74,11 +84,15 @@ BiquadCoeffs designBiquadFromTrig(BiquadType type, double c, double s, double q,
             a2 = (A + 1.0) - (A - 1.0) * c - beta;
             break;
         case BiquadType::notch:
-            b0 = 1.0; b1 = -2.0 * c; b2 = 1.0;
+            b0 = 1.0;
+            b1 = -2.0 * c;
+            b2 = 1.0;
             poles();
             break;
         case BiquadType::allPass:
-            b0 = 1.0 - alpha; b1 = -2.0 * c; b2 = 1.0 + alpha;
+            b0 = 1.0 - alpha;
+            b1 = -2.0 * c;
+            b2 = 1.0 + alpha;
             poles();
             break;
         default:

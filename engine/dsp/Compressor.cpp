@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr double sidechainQ = 0.7071; // alpha = sin w / 1.4142
+constexpr double sidechainQ = 0.7071;          // alpha = sin w / 1.4142
 constexpr double sineCrestFactor = 1.41421356; // an RMS reading of a sine shows its peak
 constexpr double floorDb = -120.0;
 // Auto release scales the set time from this share (no reduction) up to this share plus the
@@ -13,10 +13,7 @@ constexpr double floorDb = -120.0;
 constexpr double autoReleaseShortShare = 0.35;
 constexpr double autoReleaseSpan = 2.65;
 
-double smoothingCoeff(double timeMs, double sampleRate)
-{
-    return std::exp(-1.0 / (timeMs * 0.001 * sampleRate));
-}
+double smoothingCoeff(double timeMs, double sampleRate) { return std::exp(-1.0 / (timeMs * 0.001 * sampleRate)); }
 } // namespace
 
 void Compressor::prepare(double newSampleRate)
@@ -41,8 +38,8 @@ void Compressor::setSettings(const CompressorSettings& newSettings)
     // the rounding of 20 log10) so that a level under it is certainly under the knee in dB.
     // Off where the edge is near the level floor or the settings are extreme.
     const double kneeStartDb = settings.thresholdDb - settings.kneeDb / 2.0;
-    const bool shortcutSafe = std::abs(settings.thresholdDb) < 1000.0 && std::abs(settings.kneeDb) < 1000.0
-                           && kneeStartDb > floorDb + 1.0;
+    const bool shortcutSafe =
+        std::abs(settings.thresholdDb) < 1000.0 && std::abs(settings.kneeDb) < 1000.0 && kneeStartDb > floorDb + 1.0;
     belowKneeLevel = shortcutSafe ? std::pow(10.0, kneeStartDb / 20.0) * (1.0 - 1e-6) : 0.0;
 
     const bool wasOn = sidechainOn;
@@ -140,8 +137,9 @@ double Compressor::computeGain(double left, double right) noexcept
     }
 
     // The release coefficient (an exp with auto release) only when releasing.
-    const double coeff = target < gainReduction ? attackCoeff
-                       : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
+    const double coeff = target < gainReduction
+                             ? attackCoeff
+                             : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
     gainReduction = target + (gainReduction - target) * coeff;
     gainReductionDb = gainReduction;
 

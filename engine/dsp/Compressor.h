@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
 #include "engine/chain/CompressorSettings.h"
+#include "engine/dsp/Biquad.h"
 
 // Feed-forward stereo compressor with one linked detector for both channels. The gain
 // computer (computeGain) is separate from the gain application (process) so that a

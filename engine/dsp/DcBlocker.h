@@ -6,8 +6,8 @@
 // saturation curve leaves behind. The owner sets the pole for its rate in prepare.
 struct DcBlocker
 {
-    double x1 = 0.0;     // previous input
-    double y1 = 0.0;     // previous output
+    double x1 = 0.0; // previous input
+    double y1 = 0.0; // previous output
     double pole = 0.9995;
 
     // Corner of every DC blocker of the chain: low enough to leave the lowest bass alone.

@@ -10,7 +10,7 @@
 class HalfBandOversampler
 {
 public:
-    static constexpr int tapCount = 64;     // the odd-offset coefficients; the centre is 0.5
+    static constexpr int tapCount = 64; // the odd-offset coefficients; the centre is 0.5
     static constexpr int latencySamples = 63;
 
     HalfBandOversampler();
@@ -22,7 +22,7 @@ public:
     {
         const double* newest = pushUp(x);
         first = 2.0 * oddTapSum(newest); // halfway between the inputs 32 and 31 back
-        second = newest[-31]; // the input 31 back
+        second = newest[-31];            // the input 31 back
     }
 
     // One output sample for two oversampled samples given in time order.
@@ -55,7 +55,8 @@ public:
     }
 
     static void downsampleStereo(HalfBandOversampler& left, HalfBandOversampler& right, double leftFirst,
-                                 double leftSecond, double rightFirst, double rightSecond, double& l, double& r) noexcept
+                                 double leftSecond, double rightFirst, double rightSecond, double& l,
+                                 double& r) noexcept
     {
         const double* newestLeft = left.pushFirst(leftFirst);
         const double* newestRight = right.pushFirst(rightFirst);

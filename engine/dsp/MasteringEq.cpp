@@ -13,10 +13,7 @@ constexpr double shelfQ = 0.71;
 constexpr double lowCutOnAboveHz = 10.5;
 constexpr double activeGainDb = 0.01;
 
-bool gainIsOn(double db)
-{
-    return std::abs(db) > activeGainDb;
-}
+bool gainIsOn(double db) { return std::abs(db) > activeGainDb; }
 } // namespace
 
 void MasteringEq::prepare(double newSampleRate)

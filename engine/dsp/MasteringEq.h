@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
 #include "engine/chain/MasteringEqSettings.h"
+#include "engine/dsp/Biquad.h"
 
 #include <array>
 
@@ -12,7 +12,14 @@ class MasteringEq
 {
 public:
     static constexpr int numStages = 7;
-    enum Stage { lowCut1 = 0, lowCut2 = 1, lowShelf = 2, bell1 = 3, highShelf = 6 };
+    enum Stage
+    {
+        lowCut1 = 0,
+        lowCut2 = 1,
+        lowShelf = 2,
+        bell1 = 3,
+        highShelf = 6
+    };
 
     MasteringEq() = default;
 

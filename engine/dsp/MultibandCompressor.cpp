@@ -80,7 +80,8 @@ void MultibandCompressor::process(double& leftSample, double& rightSample) noexc
         return Biquad::processPair(l.*second, r.*second, Biquad::processPair(l.*first, r.*first, x));
     };
     const Biquad::Lanes x = Biquad::lanes(leftSample, rightSample);
-    const Biquad::Lanes lowPart = both(lowSplit[0], lowSplit[1], &LinkwitzRileyFilter::lp1, &LinkwitzRileyFilter::lp2, x);
+    const Biquad::Lanes lowPart =
+        both(lowSplit[0], lowSplit[1], &LinkwitzRileyFilter::lp1, &LinkwitzRileyFilter::lp2, x);
     const Biquad::Lanes rest = both(lowSplit[0], lowSplit[1], &LinkwitzRileyFilter::hp1, &LinkwitzRileyFilter::hp2, x);
     double band[2][numBands];
     Biquad::split(Biquad::processPair(lowAllPass[0], lowAllPass[1], lowPart), band[0][0], band[1][0]);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/chain/MultibandSettings.h"
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/LinkwitzRileyFilter.h"
-#include "engine/chain/MultibandSettings.h"
 
 #include <array>
 
@@ -31,9 +31,9 @@ public:
 
     double sampleRate = 48000.0;
     MultibandSettings settings {};
-    std::array<LinkwitzRileyFilter, 2> lowSplit {};  // left, right
-    std::array<LinkwitzRileyFilter, 2> highSplit {}; // left, right
-    std::array<Biquad, 2> lowAllPass {};             // left, right
+    std::array<LinkwitzRileyFilter, 2> lowSplit {};      // left, right
+    std::array<LinkwitzRileyFilter, 2> highSplit {};     // left, right
+    std::array<Biquad, 2> lowAllPass {};                 // left, right
     std::array<Compressor, numBands> bandCompressors {}; // low, mid, high; read gainReductionDb for meters
     std::array<double, numBands> bandGain { 1.0, 1.0, 1.0 };
 

@@ -9,7 +9,7 @@ namespace
 constexpr double tubeOffset = 0.25;
 // Keeps k positive so the curves stay defined (and linear) at 0 dB or less of drive.
 constexpr double minimumDrive = 0.000001;
-}
+} // namespace
 
 void Saturator::setSettings(WarmthType newType, double driveDb, double newMix) noexcept
 {

@@ -33,6 +33,6 @@ private:
     WarmthType type = WarmthType::tape;
     double drive = 0.000001; // curve factor k
     double mix = 1.0;
-    double tubeGain = 1.0;   // restores unity slope at 0 for the tube curve
-    double tubeBias = 0.0;   // the tube curve's operating point, tanh(0.25)
+    double tubeGain = 1.0; // restores unity slope at 0 for the tube curve
+    double tubeBias = 0.0; // the tube curve's operating point, tanh(0.25)
 };

@@ -76,8 +76,8 @@ private:
         __m128d s = _mm_setzero_pd();
 #pragma GCC unroll 64
         for (int i = 0; i < tapCount; ++i)
-            s = _mm_add_pd(s, _mm_mul_pd(_mm_load_pd(&tapPairs[static_cast<std::size_t>(i)].left),
-                                         _mm_load_pd(&newest[-i].left)));
+            s = _mm_add_pd(
+                s, _mm_mul_pd(_mm_load_pd(&tapPairs[static_cast<std::size_t>(i)].left), _mm_load_pd(&newest[-i].left)));
         _mm_store_pd(&sum.left, s);
 #else
         for (int i = 0; i < tapCount; ++i)

@@ -6,7 +6,7 @@ namespace
 {
 constexpr double butterworthQ = 0.70710678; // alpha = sin w / 1.41421356
 constexpr double unityWidthTolerance = 0.0001;
-}
+} // namespace
 
 void StereoStage::prepare(double newSampleRate)
 {

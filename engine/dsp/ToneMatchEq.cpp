@@ -24,10 +24,7 @@ BiquadType bandType(int band)
     return BiquadType::bell;
 }
 
-double bandQ(int band)
-{
-    return bandType(band) == BiquadType::bell ? bellQ : shelfQ;
-}
+double bandQ(int band) { return bandType(band) == BiquadType::bell ? bellQ : shelfQ; }
 
 // The frequency a band's section is designed at, already limited to 1 Hz .. 0.4999 fs.
 double bandFrequency(int band, double sampleRate)
@@ -46,16 +43,10 @@ double measuringFrequency(int band, double sampleRate)
     return std::min(0.45 * sampleRate, toneBandCentres[static_cast<size_t>(band)]);
 }
 
-double termDb(double magnitude)
-{
-    return magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), floorDb) : floorDb;
-}
+double termDb(double magnitude) { return magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), floorDb) : floorDb; }
 } // namespace
 
-ToneMatchEq::ToneMatchEq()
-{
-    precomputeForRate();
-}
+ToneMatchEq::ToneMatchEq() { precomputeForRate(); }
 
 void ToneMatchEq::prepare(double newSampleRate)
 {

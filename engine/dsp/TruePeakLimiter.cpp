@@ -35,10 +35,7 @@ int TruePeakLimiter::lookAheadFor(double rate) noexcept
     return std::max(static_cast<int>(std::lround(rate * lookAheadMs / 1000.0)), minimumLookAhead);
 }
 
-TruePeakLimiter::TruePeakLimiter()
-{
-    prepare(48000.0);
-}
+TruePeakLimiter::TruePeakLimiter() { prepare(48000.0); }
 
 void TruePeakLimiter::prepare(double newSampleRate)
 {
@@ -140,7 +137,7 @@ void TruePeakLimiter::process(double& left, double& right) noexcept
     if (autoRelease)
         updateAutoAverage();
     if (smoothedGain > m)
-        smoothedGain = m; // instant attack; the moving average spreads it over the look-ahead
+        smoothedGain = m;       // instant attack; the moving average spreads it over the look-ahead
     else if (smoothedGain != m) // at the target already nothing moves, whatever the coefficient
         smoothedGain = m + (smoothedGain - m) * (autoRelease ? autoReleaseCoefficient() : releaseCoeff);
 

@@ -3,10 +3,7 @@
 #include <cmath>
 #include <utility>
 
-bool isPowerOfTwo(std::size_t n) noexcept
-{
-    return n != 0 && (n & (n - 1)) == 0;
-}
+bool isPowerOfTwo(std::size_t n) noexcept { return n != 0 && (n & (n - 1)) == 0; }
 
 namespace
 {

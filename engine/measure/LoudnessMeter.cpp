@@ -206,10 +206,7 @@ int LoudnessMeter::binOfLoudness(double lufs) noexcept
     return static_cast<int>(std::clamp(bin, 0.0, static_cast<double>(binCount - 1)));
 }
 
-double LoudnessMeter::binLowerEdge(int bin) noexcept
-{
-    return bin * binWidthLu + absoluteGateLufs;
-}
+double LoudnessMeter::binLowerEdge(int bin) noexcept { return bin * binWidthLu + absoluteGateLufs; }
 
 double LoudnessMeter::getIntegratedLoudness() const noexcept
 {
@@ -253,8 +250,8 @@ double LoudnessMeter::getLoudnessRange() const noexcept
 
     // Lower edge of the bin at which the running count reaches the wanted share.
     const auto percentile = [&](double share) {
-        const auto wanted = std::max(static_cast<std::int64_t>(std::ceil(share * static_cast<double>(gated))),
-                                     std::int64_t { 1 });
+        const auto wanted =
+            std::max(static_cast<std::int64_t>(std::ceil(share * static_cast<double>(gated))), std::int64_t { 1 });
         std::int64_t running = 0;
         for (int i = firstBin; i < binCount; ++i)
         {

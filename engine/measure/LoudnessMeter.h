@@ -23,10 +23,10 @@ public:
     static constexpr double lowestSampleRate = 8000.0;
     static constexpr double highestSampleRate = 768000.0;
 
-    static constexpr int ringSize = 30;     // 3 s of 100 ms blocks
+    static constexpr int ringSize = 30; // 3 s of 100 ms blocks
     static constexpr int momentaryBlocks = 4;
     static constexpr int shortTermBlocks = 30;
-    static constexpr int binCount = 1601;   // 0.05 LU bins from -70 LUFS; the last takes everything above +10
+    static constexpr int binCount = 1601; // 0.05 LU bins from -70 LUFS; the last takes everything above +10
     static constexpr double binWidthLu = 0.05;
     static constexpr double absoluteGateLufs = -70.0;
     static constexpr double silenceLufs = -200.0;

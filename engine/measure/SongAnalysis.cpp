@@ -18,20 +18,11 @@ constexpr double peakFloorDb = -150.0;
 
 constexpr std::int64_t cancelPollMask = (1 << 16) - 1; // poll every 65536 samples
 
-bool cancelled(const std::atomic<bool>* cancel) noexcept
-{
-    return cancel != nullptr && cancel->load();
-}
+bool cancelled(const std::atomic<bool>* cancel) noexcept { return cancel != nullptr && cancel->load(); }
 
-double peakToDb(double linear)
-{
-    return linear > 0.0 ? std::max(20.0 * std::log10(linear), peakFloorDb) : peakFloorDb;
-}
+double peakToDb(double linear) { return linear > 0.0 ? std::max(20.0 * std::log10(linear), peakFloorDb) : peakFloorDb; }
 
-inline double finiteOrZero(float x)
-{
-    return std::isfinite(x) ? static_cast<double>(x) : 0.0;
-}
+inline double finiteOrZero(float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
 
 struct Sums
 {
@@ -90,7 +81,8 @@ SongAnalysis analyseSong(const float* left, const float* right, std::int64_t cou
     result.samplePeakDbfs = peakToDb(meter.samplePeakMax);
     result.maxShortTermLufs = meter.maxShortTermLufs;
     result.plr = result.truePeakDbtp - result.integratedLufs;
-    result.clipSpots = static_cast<std::int32_t>(std::min<std::int64_t>(clipSpots, std::numeric_limits<std::int32_t>::max()));
+    result.clipSpots =
+        static_cast<std::int32_t>(std::min<std::int64_t>(clipSpots, std::numeric_limits<std::int32_t>::max()));
 
     if (sums.leftSquares > 0.0 && sums.rightSquares > 0.0)
         result.correlation = std::clamp(sums.products / std::sqrt(sums.leftSquares * sums.rightSquares), -1.0, 1.0);

@@ -10,10 +10,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 // A non-finite sample from a damaged file or a misbehaving host must not poison the sums.
-inline double finiteOrZero(float x) noexcept
-{
-    return std::isfinite(x) ? static_cast<double>(x) : 0.0;
-}
+inline double finiteOrZero(float x) noexcept { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }
 
 // Floor of the bands: so far below the midrange that the band is effectively empty.
 constexpr double bandFloorDb = -60.0;
@@ -159,8 +156,8 @@ double SpectrumAnalyser::framePower(const float* left, const float* right)
     return sum / fftSize;
 }
 
-std::vector<std::int64_t> SpectrumAnalyser::selectSongFrames(const float* left, const float* right,
-                                                             std::int64_t count, const std::atomic<bool>* cancel)
+std::vector<std::int64_t> SpectrumAnalyser::selectSongFrames(const float* left, const float* right, std::int64_t count,
+                                                             const std::atomic<bool>* cancel)
 {
     if (left == nullptr || right == nullptr || count < fftSize)
         return {};

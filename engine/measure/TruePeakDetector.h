@@ -85,7 +85,9 @@ private:
     static constexpr int paddedPhases = 8;
 
     // The interpolation filters stored by window position, phases side by side.
-    struct alignas(16) PhaseRow : std::array<double, paddedPhases> {};
+    struct alignas(16) PhaseRow : std::array<double, paddedPhases>
+    {
+    };
     std::array<PhaseRow, tapsPerPhase> tapsByPosition {};
     std::array<double, 2 * historySize> history {};
     int historyIndex = 0;

@@ -16,4 +16,3 @@ struct AssistChoices
     bool hasReference = false;       // a reference track with a valid analysis is loaded
     SongAnalysis reference {};
 };
-

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr unsigned minimumCores = 6; // two three-stage renders side by side
+constexpr unsigned minimumCores = 6;                                // two three-stage renders side by side
 constexpr double nanKey = std::numeric_limits<double>::quiet_NaN(); // matches no entry
 constexpr std::chrono::milliseconds cancelPollTime { 10 };
 } // namespace
@@ -23,10 +23,7 @@ FinalCheckAhead::FinalCheckAhead(const std::vector<float>& leftBuffer, const std
 {
 }
 
-FinalCheckAhead::~FinalCheckAhead()
-{
-    abandonAll();
-}
+FinalCheckAhead::~FinalCheckAhead() { abandonAll(); }
 
 void FinalCheckAhead::start(const ChainSettings& settings, double pushDb)
 {
@@ -63,10 +60,7 @@ void FinalCheckAhead::keepOnly(double pushDb, double clipper)
                   entries.end());
 }
 
-void FinalCheckAhead::abandonAll()
-{
-    keepOnly(nanKey, nanKey);
-}
+void FinalCheckAhead::abandonAll() { keepOnly(nanKey, nanKey); }
 
 bool FinalCheckAhead::take(const ChainSettings& settings, OutputMeasurement& measurement)
 {

@@ -1,14 +1,14 @@
 #include "engine/planner/MasterIt.h"
 
 #include "engine/dsp/Compressor.h"
-#include "engine/planner/FinalCheckAhead.h"
-#include "engine/measure/LoudnessMeter.h"
-#include "engine/planner/MasterItMeasurements.h"
 #include "engine/dsp/MultibandCompressor.h"
-#include "engine/support/NumberFormat.h"
-#include "engine/support/ScopedFlushDenormals.h"
+#include "engine/measure/LoudnessMeter.h"
+#include "engine/planner/FinalCheckAhead.h"
+#include "engine/planner/MasterItMeasurements.h"
 #include "engine/planner/StyleProfiles.h"
 #include "engine/planner/TonePassJob.h"
+#include "engine/support/NumberFormat.h"
+#include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>
 #include <array>
@@ -48,9 +48,12 @@ const char* warmthTypeName(std::int32_t type)
 {
     switch (type)
     {
-        case static_cast<std::int32_t>(WarmthType::tube): return "Tube";
-        case static_cast<std::int32_t>(WarmthType::console): return "Console";
-        default: return "Tape";
+        case static_cast<std::int32_t>(WarmthType::tube):
+            return "Tube";
+        case static_cast<std::int32_t>(WarmthType::console):
+            return "Console";
+        default:
+            return "Tape";
     }
 }
 
@@ -114,7 +117,6 @@ double limitTo(double x, double lo, double hi, double fallback)
     return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback;
 }
 
-
 class Planner
 {
 public:
@@ -122,7 +124,8 @@ public:
             const SongAnalysis& songAnalysis, const AssistChoices& assistChoices,
             const MasterItProgress& progressCallback, const std::atomic<bool>* cancelFlag, MasterItStats* statsToFill)
         : left(leftIn), right(rightIn), sampleRate(rate), analysis(songAnalysis), choices(assistChoices),
-          progress(progressCallback), cancel(cancelFlag), stats(statsToFill), style(getStyleProfile(assistChoices.style))
+          progress(progressCallback), cancel(cancelFlag), stats(statsToFill),
+          style(getStyleProfile(assistChoices.style))
     {
         n = static_cast<std::int64_t>(std::min(left.size(), right.size()));
     }
@@ -218,9 +221,8 @@ private:
         const double trim = q1(limitTo(stagingLufs - analysis.integratedLufs, range::minTrim, range::maxTrim, 0.0));
         settings.inputTrimDb = trim;
         if (std::abs(trim) >= 0.5)
-            result.steps.push_back(std::string("Gain staging: ") + (trim > 0.0 ? "raised" : "lowered")
-                                   + " the input " + f1(std::abs(trim))
-                                   + " dB so it hits the processors at -18 LUFS.");
+            result.steps.push_back(std::string("Gain staging: ") + (trim > 0.0 ? "raised" : "lowered") + " the input "
+                                   + f1(std::abs(trim)) + " dB so it hits the processors at -18 LUFS.");
     }
 
     void estimateTone()
@@ -269,7 +271,8 @@ private:
 
         double width = 1.0;
         if (referenceUsable())
-            width = std::clamp(std::pow(10.0, (choices.reference.sideToMidDb - analysis.sideToMidDb) / 20.0), 0.75, 1.35);
+            width =
+                std::clamp(std::pow(10.0, (choices.reference.sideToMidDb - analysis.sideToMidDb) / 20.0), 0.75, 1.35);
         else if (analysis.sideToMidDb < -20.0)
             width = 1.15;
         else if (analysis.sideToMidDb > -4.0 || analysis.correlation < 0.2)
@@ -277,7 +280,8 @@ private:
         settings.width = limitTo(q2(width), range::minWidth, range::maxWidth, 1.0);
 
         if (settings.bassMonoHz >= 20.0)
-            result.steps.push_back("Stereo: bass made mono below " + f0(settings.bassMonoHz) + " Hz for a solid centre.");
+            result.steps.push_back("Stereo: bass made mono below " + f0(settings.bassMonoHz)
+                                   + " Hz for a solid centre.");
         if (std::abs(settings.width - 1.0) > 0.01)
             result.steps.push_back(std::string("Stereo: width ") + (settings.width > 1.0 ? "opened" : "narrowed")
                                    + " to " + f0(100.0 * settings.width) + "%.");
@@ -381,7 +385,8 @@ private:
                 break;
             if (!moves.empty())
                 moves += ", ";
-            moves += std::string(gain < 0.0 ? "cut " : "lifted ") + getBandName(band) + " " + f1(std::abs(gain)) + " dB";
+            moves +=
+                std::string(gain < 0.0 ? "cut " : "lifted ") + getBandName(band) + " " + f1(std::abs(gain)) + " dB";
         }
         line += moves.empty() ? "already close to the target, only small touches" : moves;
         result.steps.push_back(line + ".");
@@ -450,8 +455,8 @@ private:
         if (isCancelled(cancel))
             return false;
         const double wantedGrDb = strength * style.glueGrDb;
-        glue.thresholdDb = limitTo(q1(level - wantedGrDb / (1.0 - 1.0 / style.glueRatio)),
-                                   range::minGlueThreshold, range::maxGlueThreshold, -18.0);
+        glue.thresholdDb = limitTo(q1(level - wantedGrDb / (1.0 - 1.0 / style.glueRatio)), range::minGlueThreshold,
+                                   range::maxGlueThreshold, -18.0);
         result.steps.push_back("Glue: " + f1(style.glueRatio) + ":1, " + f0(style.glueAttackMs)
                                + " ms attack, auto release, about " + f1(wantedGrDb) + " dB to pull the mix together.");
 
@@ -511,7 +516,8 @@ private:
     {
         settings.limiterOn = true;
         settings.ceilingDbtp = limitTo(choices.ceilingDbtp, range::minCeiling, range::maxCeiling, -1.0);
-        settings.limiterReleaseMs = limitTo(style.limiterReleaseMs, range::minLimiterRelease, range::maxLimiterRelease, 120.0);
+        settings.limiterReleaseMs =
+            limitTo(style.limiterReleaseMs, range::minLimiterRelease, range::maxLimiterRelease, 120.0);
         settings.limiterAutoRelease = true;
         settings.spaceMode = 0;
         settings.ditherBits = 0;
@@ -640,8 +646,8 @@ private:
         result.maxLimiterGrDb = m.maxLimiterGrDb;
         result.plr = m.truePeakDbtp - m.integratedLufs;
         result.steps.push_back("Loudness: pushed " + fSigned(settings.pushDb) + " dB into the limiter"
-                               + (settings.clipperAmount > 0.0 ? " (with the clipper shaving peaks)" : "")
-                               + " -> " + f1(result.reachedLufs) + " LUFS, " + f1(result.truePeakDbtp)
+                               + (settings.clipperAmount > 0.0 ? " (with the clipper shaving peaks)" : "") + " -> "
+                               + f1(result.reachedLufs) + " LUFS, " + f1(result.truePeakDbtp)
                                + " dBTP, limiter averaging " + f1(result.meanLimiterGrDb) + " dB.");
         return true;
     }
@@ -668,22 +674,24 @@ std::vector<std::string> masterItWarnings(const SongAnalysis& analysis, const St
                            + " dB; " + style.name + " usually keeps " + f1(style.typicalPlr)
                            + "+). Try a gentler loudness setting for more punch.");
     if (result.maxLimiterGrDb < -7.0)
-        warnings.push_back("The limiter peaks at " + f1(-result.maxLimiterGrDb) + " dB of reduction on the loudest hits.");
+        warnings.push_back("The limiter peaks at " + f1(-result.maxLimiterGrDb)
+                           + " dB of reduction on the loudest hits.");
     if (std::abs(result.reachedLufs - result.targetLufs) > 0.3)
-        warnings.push_back("Could only reach " + f1(result.reachedLufs) + " LUFS (target " + f1(result.targetLufs) + ").");
+        warnings.push_back("Could only reach " + f1(result.reachedLufs) + " LUFS (target " + f1(result.targetLufs)
+                           + ").");
     return warnings;
 }
 
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                         const SongAnalysis& analysis, const AssistChoices& choices,
-                         const MasterItProgress& progress, const std::atomic<bool>* cancel)
+                         const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
+                         const std::atomic<bool>* cancel)
 {
     return runMasterIt(left, right, sampleRate, analysis, choices, progress, cancel, nullptr);
 }
 
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                         const SongAnalysis& analysis, const AssistChoices& choices,
-                         const MasterItProgress& progress, const std::atomic<bool>* cancel, MasterItStats* stats)
+                         const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
+                         const std::atomic<bool>* cancel, MasterItStats* stats)
 {
     const ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();

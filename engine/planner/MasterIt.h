@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/measure/SongAnalysis.h"
 #include "engine/planner/AssistChoices.h"
 #include "engine/planner/MasterItProgress.h"
 #include "engine/planner/MasterItStats.h"
 #include "engine/planner/MasterResult.h"
-#include "engine/measure/SongAnalysis.h"
 #include "engine/planner/StyleProfile.h"
 
 #include <atomic>
@@ -17,13 +17,13 @@
 // Runs on the calling thread; the caller keeps the audio, analysis and choices alive and
 // unchanged for the whole run. A raised cancel flag ends the run promptly with valid false.
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                         const SongAnalysis& analysis, const AssistChoices& choices,
-                         const MasterItProgress& progress, const std::atomic<bool>* cancel);
+                         const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
+                         const std::atomic<bool>* cancel);
 
 // The same run, also counting and timing its whole-song passes into stats (when not null).
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                         const SongAnalysis& analysis, const AssistChoices& choices,
-                         const MasterItProgress& progress, const std::atomic<bool>* cancel, MasterItStats* stats);
+                         const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
+                         const std::atomic<bool>* cancel, MasterItStats* stats);
 
 // The warnings of a finished plan, from the song's analysis, the chosen style and the
 // figures of the planned master.

@@ -1,8 +1,8 @@
 #include "engine/planner/MasterItMeasurements.h"
 
 #include "engine/dsp/Biquad.h"
-#include "engine/measure/LevelHistogram.h"
 #include "engine/dsp/LinkwitzRileyFilter.h"
+#include "engine/measure/LevelHistogram.h"
 #include "engine/planner/MasterItProgress.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
@@ -27,10 +27,7 @@ std::int64_t commonLength(const std::vector<float>& left, const std::vector<floa
     return static_cast<std::int64_t>(std::min(left.size(), right.size()));
 }
 
-double smoothingCoefficient(double timeMs, double sampleRate)
-{
-    return std::exp(-1.0 / (timeMs * 0.001 * sampleRate));
-}
+double smoothingCoefficient(double timeMs, double sampleRate) { return std::exp(-1.0 / (timeMs * 0.001 * sampleRate)); }
 
 double detectorLevelDb(double meanSquare)
 {
@@ -103,8 +100,8 @@ struct BandSplitter
 } // namespace
 
 std::array<double, 3> measureBandLevels(const std::vector<float>& left, const std::vector<float>& right,
-                                        double sampleRate, double split1Hz, double split2Hz,
-                                        const double rmsMs[3], const std::atomic<bool>* cancel)
+                                        double sampleRate, double split1Hz, double split2Hz, const double rmsMs[3],
+                                        const std::atomic<bool>* cancel)
 {
     const ScopedFlushDenormals flushDenormals;
     BandSplitter splitters[2];
@@ -164,10 +161,7 @@ double measureGlueLevel(const std::vector<float>& left, const std::vector<float>
     return detector.percentile(percentile);
 }
 
-double getToneCutLimit(int band)
-{
-    return (band == 0 || band == 9) ? -10.0 : -8.0;
-}
+double getToneCutLimit(int band) { return (band == 0 || band == 9) ? -10.0 : -8.0; }
 
 double getToneBoostLimit(int band)
 {

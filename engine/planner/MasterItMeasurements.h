@@ -20,19 +20,18 @@ class MultibandCompressor;
 // The 90th percentile of the RMS level of the low, mid and high band (split exactly as the
 // multiband compressor splits), in dB on the compressors' RMS detector scale.
 std::array<double, 3> measureBandLevels(const std::vector<float>& left, const std::vector<float>& right,
-                                        double sampleRate, double split1Hz, double split2Hz,
-                                        const double rmsMs[3], const std::atomic<bool>* cancel = nullptr);
+                                        double sampleRate, double split1Hz, double split2Hz, const double rmsMs[3],
+                                        const std::atomic<bool>* cancel = nullptr);
 
 // The given percentile of the glue compressor's RMS detector level, with its side-chain
 // high-pass when sidechainHz is above 10 Hz.
 double measureGlueLevel(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
-                        double rmsMs, double percentile, double sidechainHz,
-                        const std::atomic<bool>* cancel = nullptr);
+                        double rmsMs, double percentile, double sidechainHz, const std::atomic<bool>* cancel = nullptr);
 
 // Renders the song (already through the earlier stages) through the output stage with the given
 // push and measures the result, aligned for the chain's latency.
-OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right,
-                                     double sampleRate, ChainSettings settings, double pushDb, bool measurePeaks,
+OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+                                     ChainSettings settings, double pushDb, bool measurePeaks,
                                      const std::atomic<bool>* cancel = nullptr);
 
 // Octave bands of a song's long-term spectrum, exactly as SpectrumAnalyser::accumulateSong

@@ -15,10 +15,7 @@ inline void reportProgress(const MasterItProgress& progress, double fraction, co
 }
 
 // True when the flag exists and another thread has raised it.
-inline bool isCancelled(const std::atomic<bool>* cancel) noexcept
-{
-    return cancel != nullptr && cancel->load();
-}
+inline bool isCancelled(const std::atomic<bool>* cancel) noexcept { return cancel != nullptr && cancel->load(); }
 
 // Whole-song loops poll the cancel flag this often (in samples), so that a cancel is answered
 // within a fraction of a second even for long songs at high rates.

@@ -1,11 +1,11 @@
 #include "engine/planner/MasterItMeasurements.h"
 
-#include "engine/support/BlockPipe.h"
+#include "engine/chain/MasteringChain.h"
+#include "engine/dsp/TruePeakLimiter.h"
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/MasterItProgress.h"
-#include "engine/chain/MasteringChain.h"
+#include "engine/support/BlockPipe.h"
 #include "engine/support/ScopedFlushDenormals.h"
-#include "engine/dsp/TruePeakLimiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +16,7 @@
 
 namespace
 {
-double linearToDb(double gain)
-{
-    return gain > 0.0 ? std::max(20.0 * std::log10(gain), -150.0) : -150.0;
-}
+double linearToDb(double gain) { return gain > 0.0 ? std::max(20.0 * std::log10(gain), -150.0) : -150.0; }
 
 // Everything a measurement takes from the chain's output, frame by frame.
 class OutputCollector
@@ -264,8 +261,8 @@ bool canPipeline(const ChainSettings& settings, std::int64_t n)
 }
 } // namespace
 
-OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right,
-                                     double sampleRate, ChainSettings settings, double pushDb, bool measurePeaks,
+OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
+                                     ChainSettings settings, double pushDb, bool measurePeaks,
                                      const std::atomic<bool>* cancel)
 {
     const ScopedFlushDenormals flushDenormals;

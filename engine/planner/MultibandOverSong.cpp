@@ -1,7 +1,7 @@
 #include "engine/planner/MasterItMeasurements.h"
 
-#include "engine/planner/MasterItProgress.h"
 #include "engine/dsp/MultibandCompressor.h"
+#include "engine/planner/MasterItProgress.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>

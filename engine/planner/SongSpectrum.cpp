@@ -1,8 +1,8 @@
 #include "engine/planner/MasterItMeasurements.h"
 
+#include "engine/measure/SpectrumAnalyser.h"
 #include "engine/planner/MasterItProgress.h"
 #include "engine/support/ScopedFlushDenormals.h"
-#include "engine/measure/SpectrumAnalyser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +39,8 @@ public:
         {
             try
             {
-                running.push_back(std::async(std::launch::async, [this, w, starts, count] { transformShare(w, starts, count); }));
+                running.push_back(
+                    std::async(std::launch::async, [this, w, starts, count] { transformShare(w, starts, count); }));
             }
             catch (const std::system_error&)
             {
@@ -62,8 +63,10 @@ private:
         for (size_t slot = worker; slot < count; slot += workers)
         {
             analyser.addFrame(left + starts[slot], right + starts[slot], 0.0);
-            std::copy(analyser.getMidPower().begin(), analyser.getMidPower().end(), midPowers.begin() + static_cast<std::ptrdiff_t>(slot * binCount));
-            std::copy(analyser.getSidePower().begin(), analyser.getSidePower().end(), sidePowers.begin() + static_cast<std::ptrdiff_t>(slot * binCount));
+            std::copy(analyser.getMidPower().begin(), analyser.getMidPower().end(),
+                      midPowers.begin() + static_cast<std::ptrdiff_t>(slot * binCount));
+            std::copy(analyser.getSidePower().begin(), analyser.getSidePower().end(),
+                      sidePowers.begin() + static_cast<std::ptrdiff_t>(slot * binCount));
         }
     }
 

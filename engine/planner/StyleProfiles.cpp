@@ -11,11 +11,11 @@ constexpr std::int32_t tape = 0, tube = 1, console = 2;
 // glue attack, glue release, multiband ratio, multiband GR, Warmth type, drive, mono Hz,
 // clipper, limiter release.
 StyleProfile row(const char* name, BandCurve curve, double lufs, double plr, double glueRatio, double glueGr,
-                 double glueAttack, double glueRelease, double mbRatio, double mbGr, std::int32_t warmth,
-                 double drive, double monoHz, double clipper, double limiterRelease)
+                 double glueAttack, double glueRelease, double mbRatio, double mbGr, std::int32_t warmth, double drive,
+                 double monoHz, double clipper, double limiterRelease)
 {
-    return StyleProfile { name,    curve,  lufs,  plr,   glueRatio, glueGr,  glueAttack,    glueRelease,
-                          mbRatio, mbGr,   warmth, drive, monoHz,   clipper, limiterRelease };
+    return StyleProfile { name,    curve, lufs,   plr,   glueRatio, glueGr,  glueAttack,    glueRelease,
+                          mbRatio, mbGr,  warmth, drive, monoHz,    clipper, limiterRelease };
 }
 } // namespace
 
@@ -45,10 +45,7 @@ const std::array<StyleProfile, styleCount> styleTable {
 namespace
 {
 // Rounds to 0.1 with halves away from zero.
-double roundToTenth(double x)
-{
-    return std::round(x * 10.0) / 10.0;
-}
+double roundToTenth(double x) { return std::round(x * 10.0) / 10.0; }
 
 // "No style": the average balance of every style, with middle-of-the-road dynamics.
 StyleProfile makeNeutral()
@@ -66,9 +63,9 @@ StyleProfile makeNeutral()
 
 constexpr std::array<const char*, 3> characterNames { "Warm", "Balanced", "Bright" };
 
-constexpr std::array<const char*, 10> bandNames { "sub (31 Hz)",       "low bass (63 Hz)",   "bass (125 Hz)",
-                                                  "low mids (250 Hz)", "mids (500 Hz)",      "centre (1 kHz)",
-                                                  "upper mids (2 kHz)", "presence (4 kHz)",  "brilliance (8 kHz)",
+constexpr std::array<const char*, 10> bandNames { "sub (31 Hz)",        "low bass (63 Hz)", "bass (125 Hz)",
+                                                  "low mids (250 Hz)",  "mids (500 Hz)",    "centre (1 kHz)",
+                                                  "upper mids (2 kHz)", "presence (4 kHz)", "brilliance (8 kHz)",
                                                   "air (16 kHz)" };
 
 const BandCurve toneTolerances { 3.5, 2.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 2.5, 3.5 };
@@ -83,10 +80,7 @@ constexpr int pivotBand = 5;
 constexpr double lowestTargetLufs = -30.0;
 constexpr double highestTargetLufs = -5.0;
 
-double limitTarget(double lufs)
-{
-    return std::clamp(lufs, lowestTargetLufs, highestTargetLufs);
-}
+double limitTarget(double lufs) { return std::clamp(lufs, lowestTargetLufs, highestTargetLufs); }
 } // namespace
 
 const StyleProfile& getStyleProfile(int index)
@@ -101,20 +95,11 @@ const StyleProfile& getStyleProfile(int index)
     return styleTable[static_cast<std::size_t>(std::clamp(index, 0, styleCount - 1))];
 }
 
-const char* getCharacterName(int index)
-{
-    return characterNames[static_cast<std::size_t>(std::clamp(index, 0, 2))];
-}
+const char* getCharacterName(int index) { return characterNames[static_cast<std::size_t>(std::clamp(index, 0, 2))]; }
 
-const char* getBandName(int band)
-{
-    return bandNames[static_cast<std::size_t>(std::clamp(band, 0, 9))];
-}
+const char* getBandName(int band) { return bandNames[static_cast<std::size_t>(std::clamp(band, 0, 9))]; }
 
-const BandCurve& getToneTolerances()
-{
-    return toneTolerances;
-}
+const BandCurve& getToneTolerances() { return toneTolerances; }
 
 BandCurve computeTargetCurve(const AssistChoices& choices)
 {
@@ -141,20 +126,27 @@ double computeTargetLufs(const AssistChoices& choices)
 
     switch (choices.loudnessChoice)
     {
-    case 0: return profile.targetLufs - 4.0; // Gentle
-    case 1: return balanced;
-    case 2: return profile.targetLufs; // Loud
-    case 3: return -14.0;              // Streaming
-    case 4: return -16.0;              // Apple
-    case 5: return -23.0;              // Broadcast
-    case 6:                            // Match Reference
-        // A reference restored from saved state may carry anything: only a finite
-        // measurement is a target.
-        if (choices.reference.valid && std::isfinite(choices.reference.integratedLufs))
-            return limitTarget(choices.reference.integratedLufs);
-        return balanced;
-    case 7: // Custom
-        return std::isfinite(choices.customLufs) ? limitTarget(choices.customLufs) : balanced;
-    default: return balanced;
+        case 0:
+            return profile.targetLufs - 4.0; // Gentle
+        case 1:
+            return balanced;
+        case 2:
+            return profile.targetLufs; // Loud
+        case 3:
+            return -14.0; // Streaming
+        case 4:
+            return -16.0; // Apple
+        case 5:
+            return -23.0; // Broadcast
+        case 6:           // Match Reference
+            // A reference restored from saved state may carry anything: only a finite
+            // measurement is a target.
+            if (choices.reference.valid && std::isfinite(choices.reference.integratedLufs))
+                return limitTarget(choices.reference.integratedLufs);
+            return balanced;
+        case 7: // Custom
+            return std::isfinite(choices.customLufs) ? limitTarget(choices.customLufs) : balanced;
+        default:
+            return balanced;
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/planner/AssistChoices.h"
 #include "engine/chain/BandCurve.h"
+#include "engine/planner/AssistChoices.h"
 #include "engine/planner/StyleProfile.h"
 
 #include <array>

@@ -1,12 +1,12 @@
 #include "engine/planner/TonePassJob.h"
 
-#include "engine/support/BlockPipe.h"
-#include "engine/planner/MasterItMeasurements.h"
-#include "engine/planner/MasterItProgress.h"
 #include "engine/chain/MasteringChain.h"
 #include "engine/dsp/MasteringEq.h"
-#include "engine/support/ScopedFlushDenormals.h"
 #include "engine/dsp/StereoStage.h"
+#include "engine/planner/MasterItMeasurements.h"
+#include "engine/planner/MasterItProgress.h"
+#include "engine/support/BlockPipe.h"
+#include "engine/support/ScopedFlushDenormals.h"
 
 #include <atomic>
 #include <memory>

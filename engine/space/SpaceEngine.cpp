@@ -1,8 +1,8 @@
 #include "engine/space/SpaceEngine.h"
 
+#include "engine/chain/WarmthType.h"
 #include "engine/dsp/BiquadCoeffs.h"
 #include "engine/support/SampleRateCheck.h"
-#include "engine/chain/WarmthType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,10 +37,7 @@ double limitUnit(double x) noexcept
     return x > 1.0 ? 1.0 : x;
 }
 
-double wrapPhase(double phase) noexcept
-{
-    return phase >= 1.0 ? phase - std::floor(phase) : phase;
-}
+double wrapPhase(double phase) noexcept { return phase >= 1.0 ? phase - std::floor(phase) : phase; }
 
 // Above this rate the 15734 Hz line whine fits below Nyquist with room to spare.
 constexpr double minimumWhineRate = 34000.0;
@@ -48,10 +45,7 @@ constexpr double minimumWhineRate = 34000.0;
 const double spaceCompressorMakeup = std::pow(10.0, 0.3);
 } // namespace
 
-SpaceEngine::SpaceEngine()
-{
-    prepare(48000.0);
-}
+SpaceEngine::SpaceEngine() { prepare(48000.0); }
 
 bool SpaceEngine::prepare(double newSampleRate)
 {
@@ -224,8 +218,10 @@ void SpaceEngine::applyWobble(double& l, double& r) noexcept
     if (i >= size)
         i -= size;
     const std::int32_t next = (i + 1 == size) ? 0 : i + 1;
-    l = wobbleLeft[static_cast<std::size_t>(i)] + (wobbleLeft[static_cast<std::size_t>(next)] - wobbleLeft[static_cast<std::size_t>(i)]) * f;
-    r = wobbleRight[static_cast<std::size_t>(i)] + (wobbleRight[static_cast<std::size_t>(next)] - wobbleRight[static_cast<std::size_t>(i)]) * f;
+    l = wobbleLeft[static_cast<std::size_t>(i)]
+        + (wobbleLeft[static_cast<std::size_t>(next)] - wobbleLeft[static_cast<std::size_t>(i)]) * f;
+    r = wobbleRight[static_cast<std::size_t>(i)]
+        + (wobbleRight[static_cast<std::size_t>(next)] - wobbleRight[static_cast<std::size_t>(i)]) * f;
 
     if (++wobbleWriteIndex >= size)
         wobbleWriteIndex = 0;

@@ -24,7 +24,10 @@ public:
     std::int32_t size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }
 
-    const SpaceFilterStage& operator[](std::int32_t index) const noexcept { return items[static_cast<std::size_t>(index)]; }
+    const SpaceFilterStage& operator[](std::int32_t index) const noexcept
+    {
+        return items[static_cast<std::size_t>(index)];
+    }
 
     const SpaceFilterStage* begin() const noexcept { return items.data(); }
     const SpaceFilterStage* end() const noexcept { return items.data() + count; }

@@ -22,15 +22,9 @@ std::string fixed(double value, int decimals)
 }
 } // namespace
 
-std::string formatOneDecimal(double value)
-{
-    return fixed(value, 1);
-}
+std::string formatOneDecimal(double value) { return fixed(value, 1); }
 
-std::string formatNoDecimals(double value)
-{
-    return fixed(value, 0);
-}
+std::string formatNoDecimals(double value) { return fixed(value, 0); }
 
 std::string formatSignedOneDecimal(double value)
 {

@@ -61,7 +61,7 @@ public:
 
 private:
 #if defined(VESK_DENORMALS_SSE)
-    static constexpr unsigned int flushToZeroBit = 0x8000;     // results that would be denormal become 0
+    static constexpr unsigned int flushToZeroBit = 0x8000;      // results that would be denormal become 0
     static constexpr unsigned int denormalsAreZeroBit = 0x0040; // denormal inputs read as 0
     unsigned int savedMode = 0;
     bool changed = false;

@@ -28,42 +28,18 @@ ScopedAllocationCount::ScopedAllocationCount()
     counting = true;
 }
 
-ScopedAllocationCount::~ScopedAllocationCount()
-{
-    counting = false;
-}
+ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
-std::size_t ScopedAllocationCount::count() const
-{
-    return allocations;
-}
+std::size_t ScopedAllocationCount::count() const { return allocations; }
 
-void* operator new(std::size_t size)
-{
-    return allocate(size);
-}
+void* operator new(std::size_t size) { return allocate(size); }
 
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
+void* operator new[](std::size_t size) { return allocate(size); }
 
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
 
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
+void operator delete[](void* p) noexcept { std::free(p); }
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -89,7 +89,7 @@ inline SyntheticSong makeSineSong(double frequencyHz, double amplitude, double s
     constexpr double pi = 3.14159265358979323846;
     SyntheticSong song = makeSilentSong(seconds, sampleRate);
     for (size_t i = 0; i < song.left.size(); ++i)
-        song.left[i] = song.right[i]
-            = static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
+        song.left[i] = song.right[i] =
+            static_cast<float>(amplitude * std::sin(2 * pi * frequencyHz * static_cast<double>(i) / sampleRate));
     return song;
 }

@@ -16,7 +16,7 @@ public:
     explicit ScopedAddressSpaceLimit(std::size_t roomBytes)
     {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-        (void) roomBytes; // a sanitizer's shadow memory cannot live under a limit
+        (void)roomBytes; // a sanitizer's shadow memory cannot live under a limit
 #else
         const auto used = currentVirtualBytes();
         if (used == 0 || getrlimit(RLIMIT_AS, &original) != 0)

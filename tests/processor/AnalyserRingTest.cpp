@@ -35,10 +35,7 @@ protected:
 };
 } // namespace
 
-TEST_F(AnalyserRingTest, FreshRingReadsNothing)
-{
-    EXPECT_EQ(read(4096), 0);
-}
+TEST_F(AnalyserRingTest, FreshRingReadsNothing) { EXPECT_EQ(read(4096), 0); }
 
 TEST_F(AnalyserRingTest, ReadsWhatWasWrittenOnce)
 {

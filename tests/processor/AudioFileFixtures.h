@@ -47,14 +47,16 @@ private:
 };
 
 // A sine per channel, channel c at frequency (c + 1) x baseHz, so channels can be told apart.
-inline juce::AudioBuffer<float> makeTones(int channels, int frames, double rate,
-                                          double baseHz = 440.0, float amplitude = 0.25f)
+inline juce::AudioBuffer<float> makeTones(int channels, int frames, double rate, double baseHz = 440.0,
+                                          float amplitude = 0.25f)
 {
     juce::AudioBuffer<float> buffer(channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
-            buffer.setSample(c, i, amplitude * static_cast<float>(std::sin(
-                                       2.0 * juce::MathConstants<double>::pi * baseHz * (c + 1) * i / rate)));
+            buffer.setSample(c, i,
+                             amplitude
+                                 * static_cast<float>(
+                                     std::sin(2.0 * juce::MathConstants<double>::pi * baseHz * (c + 1) * i / rate)));
     return buffer;
 }
 
@@ -67,9 +69,8 @@ inline juce::AudioBuffer<float> quantiseTo16Bits(juce::AudioBuffer<float> buffer
     return buffer;
 }
 
-inline bool writeAudioFile(const juce::File& file, juce::AudioFormat& format,
-                           const juce::AudioBuffer<float>& audio, double rate, int bits,
-                           int quality = 0)
+inline bool writeAudioFile(const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio,
+                           double rate, int bits, int quality = 0)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
@@ -83,8 +84,7 @@ inline bool writeAudioFile(const juce::File& file, juce::AudioFormat& format,
     return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
-inline bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
-                     int bits = 16)
+inline bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 16)
 {
     juce::WavAudioFormat wav;
     return writeAudioFile(file, wav, audio, rate, bits);

@@ -9,17 +9,11 @@ struct HostRecorder : juce::AudioProcessorListener
 {
     std::map<int, int> gestureStarts, gestureEnds, changes;
 
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        ++changes[index];
-    }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { ++changes[index]; }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
     {
         ++gestureStarts[index];
     }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        ++gestureEnds[index];
-    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override { ++gestureEnds[index]; }
 };

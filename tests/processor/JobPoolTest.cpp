@@ -1,5 +1,5 @@
-#include "tests/processor/AddressSpaceLimit.h"
 #include "processor/JobPool.h"
+#include "tests/processor/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Master It driven headlessly through the processor's operations, as the editor drives it:
 // listening through processBlock, the timer, the background plan, the asynchronous update,
 // Undo, the report and the coach's fixes.
-#include "tests/common/SyntheticSong.h"
+#include "engine/measure/SongAnalysis.h"
 #include "processor/DravonAudioProcessor.h"
-#include "tests/processor/FakePlayHead.h"
-#include "tests/processor/HostRecorder.h"
 #include "processor/MasterItJob.h"
 #include "processor/ParameterLayout.h"
+#include "tests/common/SyntheticSong.h"
+#include "tests/processor/FakePlayHead.h"
+#include "tests/processor/HostRecorder.h"
 #include "tests/processor/ProcessorProbe.h"
-#include "engine/measure/SongAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,7 @@ constexpr double rate = 44100.0;
 constexpr int block = 512;
 const char* const notEnoughAudio = "Not enough audio to analyse. Play at least 10 seconds.";
 
-State stateOf(const DravonAudioProcessor& p)
-{
-    return static_cast<State>(p.masterItState.load());
-}
+State stateOf(const DravonAudioProcessor& p) { return static_cast<State>(p.masterItState.load()); }
 
 // Waits for the background plan to end. The limit only keeps a broken build from hanging.
 bool waitForMasterIt(const DravonAudioProcessor& p)
@@ -386,8 +383,8 @@ TEST_F(MasterItOrchestrationTest, SongOrCaptureIsChosenByModeAndCaptureLength)
         fresh.songMode = c.songMode;
 
         fresh.startMasterIt();
-        const auto trace = ::testing::Message() << "song " << c.songLoaded << " mode " << c.songMode
-                                                << " long " << c.longCapture;
+        const auto trace = ::testing::Message()
+                           << "song " << c.songLoaded << " mode " << c.songMode << " long " << c.longCapture;
         if (!c.starts)
         {
             EXPECT_EQ(stateOf(fresh), State::idle) << trace;
@@ -488,12 +485,9 @@ TEST_F(MasterItOrchestrationTest, CoachFixesSetTheirParameterAndResetTheMeters)
         float expected;
     };
     const Case cases[] {
-        { CoachFixKind::push, 0, 2.5, "lim_push", 2.5f },
-        { CoachFixKind::toneBand, 7, -1.5, "tb_7", -1.5f },
-        { CoachFixKind::toneBand, 0, 2.0, "tb_0", 2.0f },
-        { CoachFixKind::bassMono, 0, 120.0, "st_mono", 120.0f },
-        { CoachFixKind::width, 0, 0.8, "st_width", 80.0f },
-        { CoachFixKind::none, 0, 5.0, nullptr, 0.0f },
+        { CoachFixKind::push, 0, 2.5, "lim_push", 2.5f },   { CoachFixKind::toneBand, 7, -1.5, "tb_7", -1.5f },
+        { CoachFixKind::toneBand, 0, 2.0, "tb_0", 2.0f },   { CoachFixKind::bassMono, 0, 120.0, "st_mono", 120.0f },
+        { CoachFixKind::width, 0, 0.8, "st_width", 80.0f }, { CoachFixKind::none, 0, 5.0, nullptr, 0.0f },
         { CoachFixKind::toneBand, 10, 3.0, nullptr, 0.0f }, // names no band: nothing changes
     };
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
 #include "processor/DravonAudioProcessor.h"
-#include "tests/processor/HostRecorder.h"
 #include "processor/ParameterLayout.h"
+#include "tests/processor/HostRecorder.h"
 #include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,12 @@ class ParameterBridgeTest : public ::testing::Test
 protected:
     DravonAudioProcessor processor;
 
-    float plain(const juce::String& id)
-    {
-        return processor.parameters.getRawParameterValue(id)->load();
-    }
+    float plain(const juce::String& id) { return processor.parameters.getRawParameterValue(id)->load(); }
     void set(const juce::String& id, float value) { processor.setParameterValue(id, value); }
 };
 
-void expectCompressor(const CompressorSettings& c, double thr, double ratio, double att, double rel,
-                      double rms, double sidechain, bool autoRelease, double makeup = 0.0)
+void expectCompressor(const CompressorSettings& c, double thr, double ratio, double att, double rel, double rms,
+                      double sidechain, bool autoRelease, double makeup = 0.0)
 {
     EXPECT_DOUBLE_EQ(c.thresholdDb, thr);
     EXPECT_DOUBLE_EQ(c.ratio, ratio);
@@ -106,15 +103,14 @@ TEST_F(ParameterBridgeTest, SetParameterValueSnapsAndLimits)
         float expected;
     };
     const Case cases[] {
-        { "lim_on", 0.4f, 0.0f },    { "lim_on", 0.5f, 1.0f },       { "st_width", 250.0f, 200.0f },
-        { "eq_lc", 5.0f, 10.0f },    { "in_trim", -7.26f, -7.3f },   { "mb_x1", 2000.0f, 1000.0f },
-        { "as_loud", 5.0f, 5.0f },   { "eq_b2_f", 1234.5f, 1234.5f },
+        { "lim_on", 0.4f, 0.0f },  { "lim_on", 0.5f, 1.0f },        { "st_width", 250.0f, 200.0f },
+        { "eq_lc", 5.0f, 10.0f },  { "in_trim", -7.26f, -7.3f },    { "mb_x1", 2000.0f, 1000.0f },
+        { "as_loud", 5.0f, 5.0f }, { "eq_b2_f", 1234.5f, 1234.5f },
     };
     for (const auto& c : cases)
     {
         set(c.id, c.value);
-        EXPECT_NEAR(plain(c.id), c.expected, std::abs(c.expected) * 1e-6f + 1e-4f)
-            << c.id << " set to " << c.value;
+        EXPECT_NEAR(plain(c.id), c.expected, std::abs(c.expected) * 1e-6f + 1e-4f) << c.id << " set to " << c.value;
     }
 }
 
@@ -188,9 +184,10 @@ TEST_F(ParameterBridgeTest, AssistChoicesFromParametersAndReference)
 TEST_F(ParameterBridgeTest, ApplyMasterResultWritesFiftyNineParametersOneGestureEach)
 {
     // Move the parameters that a plan must leave alone away from their defaults first.
-    const char* untouched[] { "eq_ls_f", "eq_b1_f", "eq_b1_q", "eq_b2_f", "eq_b2_q", "eq_b3_f",
-                              "eq_b3_q", "eq_hs_f", "dither", "sp_mode", "sp_amt", "sp_mix",
-                              "as_genre", "as_char", "as_loud", "as_custom" };
+    const char* untouched[] {
+        "eq_ls_f", "eq_b1_f", "eq_b1_q", "eq_b2_f", "eq_b2_q",  "eq_b3_f", "eq_b3_q", "eq_hs_f",
+        "dither",  "sp_mode", "sp_amt",  "sp_mix",  "as_genre", "as_char", "as_loud", "as_custom"
+    };
     for (const auto* id : untouched)
     {
         auto* p = processor.parameters.getParameter(id);

@@ -1,5 +1,5 @@
-#include "processor/DravonAudioProcessor.h"
 #include "processor/ParameterLayout.h"
+#include "processor/DravonAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +29,14 @@ struct Row
     int numChoices = 0;
 };
 
-Row linear(juce::String id, juce::String name, float start, float end, float step, float def,
-           juce::String label, juce::String atStart, juce::String atEnd, juce::String atDefault,
-           float skew = 1.0f)
+Row linear(juce::String id, juce::String name, float start, float end, float step, float def, juce::String label,
+           juce::String atStart, juce::String atEnd, juce::String atDefault, float skew = 1.0f)
 {
     return { id, name, Kind::linear, start, end, step, skew, def, label, atStart, atEnd, atDefault };
 }
 
-Row frequency(juce::String id, juce::String name, float start, float end, float def,
-              juce::String atStart, juce::String atEnd, juce::String atDefault,
-              juce::String label = "Hz")
+Row frequency(juce::String id, juce::String name, float start, float end, float def, juce::String atStart,
+              juce::String atEnd, juce::String atDefault, juce::String label = "Hz")
 {
     return { id, name, Kind::logFrequency, start, end, 0, 1, def, label, atStart, atEnd, atDefault };
 }
@@ -72,8 +70,7 @@ Row decibels(juce::String id, juce::String name, float start, float end, float d
 
 Row percent(juce::String id, juce::String name, float end, float def)
 {
-    return linear(id, name, 0.0f, end, 1.0f, def, "%", "0 %", juce::String(end, 0) + " %",
-                  juce::String(def, 0) + " %");
+    return linear(id, name, 0.0f, end, 1.0f, def, "%", "0 %", juce::String(end, 0) + " %", juce::String(def, 0) + " %");
 }
 
 std::vector<Row> expectedTable()
@@ -81,7 +78,7 @@ std::vector<Row> expectedTable()
     std::vector<Row> rows;
     rows.push_back(decibels("in_trim", "Input Trim", -24, 24, 0));
     const char* toneNames[10] { "Tone 31.5", "Tone 63", "Tone 125", "Tone 250", "Tone 500",
-                                "Tone 1k", "Tone 2k", "Tone 4k", "Tone 8k", "Tone 16k" };
+                                "Tone 1k",   "Tone 2k", "Tone 4k",  "Tone 8k",  "Tone 16k" };
     for (int b = 0; b < 10; ++b)
         rows.push_back(decibels("tb_" + juce::String(b), toneNames[b], -12, 12, 0));
     rows.push_back(percent("tb_amt", "Tone Amount", 150, 100));
@@ -94,21 +91,19 @@ std::vector<Row> expectedTable()
     for (int b = 1; b <= 3; ++b)
     {
         const auto n = juce::String(b);
-        rows.push_back(frequency("eq_b" + n + "_f", "Bell " + n + " Freq", 30, 18000, bellHz[b - 1],
-                                 "30 Hz", "18.00 kHz", bellDefaults[b - 1]));
+        rows.push_back(frequency("eq_b" + n + "_f", "Bell " + n + " Freq", 30, 18000, bellHz[b - 1], "30 Hz",
+                                 "18.00 kHz", bellDefaults[b - 1]));
         rows.push_back(decibels("eq_b" + n + "_g", "Bell " + n + " Gain", -12, 12, 0));
-        rows.push_back(linear("eq_b" + n + "_q", "Bell " + n + " Q", 0.3f, 6, 0.01f, 1, "", "0.30",
-                              "6.00", "1.00", 0.5f));
+        rows.push_back(
+            linear("eq_b" + n + "_q", "Bell " + n + " Q", 0.3f, 6, 0.01f, 1, "", "0.30", "6.00", "1.00", 0.5f));
     }
-    rows.push_back(frequency("eq_hs_f", "High Shelf Freq", 1000, 20000, 10000, "1.00 kHz",
-                             "20.00 kHz", "10.00 kHz"));
+    rows.push_back(frequency("eq_hs_f", "High Shelf Freq", 1000, 20000, 10000, "1.00 kHz", "20.00 kHz", "10.00 kHz"));
     rows.push_back(decibels("eq_hs_g", "High Shelf Gain", -12, 12, 0));
     rows.push_back(linear("st_mono", "Bass Mono", 0, 300, 1, 0, "", "Off", "300 Hz", "Off"));
     rows.push_back(percent("st_width", "Width", 200, 100));
     rows.push_back(toggle("mb_on", "Multiband On", false));
     rows.push_back(frequency("mb_x1", "Low Split", 40, 1000, 150, "40 Hz", "1.00 kHz", "150 Hz"));
-    rows.push_back(
-        frequency("mb_x2", "High Split", 1000, 12000, 3000, "1.00 kHz", "12.00 kHz", "3.00 kHz"));
+    rows.push_back(frequency("mb_x2", "High Split", 1000, 12000, 3000, "1.00 kHz", "12.00 kHz", "3.00 kHz"));
     rows.push_back(percent("mb_mix", "Multiband Mix", 100, 100));
     const char* shortForms[3] { "lo", "mid", "hi" };
     const char* words[3] { "Low", "Mid", "High" };
@@ -119,22 +114,19 @@ std::vector<Row> expectedTable()
         const auto id = juce::String("mb_") + shortForms[b] + "_";
         const juce::String word(words[b]);
         rows.push_back(decibels(id + "thr", word + " Threshold", -60, 0, -20));
-        rows.push_back(linear(id + "ratio", word + " Ratio", 1, 10, 0.1f, 2, ":1", "1.0 :1",
-                              "10.0 :1", "2.0 :1", 0.5f));
-        rows.push_back(linear(id + "att", word + " Attack", 0.1f, 200, 0.1f, attacks[b], "ms",
-                              "0.1 ms", "200.0 ms", juce::String(attacks[b], 1) + " ms", 0.4f));
-        rows.push_back(linear(id + "rel", word + " Release", 10, 2000, 1, releases[b], "ms", "10 ms",
-                              "2000 ms", juce::String(releases[b], 0) + " ms", 0.4f));
+        rows.push_back(
+            linear(id + "ratio", word + " Ratio", 1, 10, 0.1f, 2, ":1", "1.0 :1", "10.0 :1", "2.0 :1", 0.5f));
+        rows.push_back(linear(id + "att", word + " Attack", 0.1f, 200, 0.1f, attacks[b], "ms", "0.1 ms", "200.0 ms",
+                              juce::String(attacks[b], 1) + " ms", 0.4f));
+        rows.push_back(linear(id + "rel", word + " Release", 10, 2000, 1, releases[b], "ms", "10 ms", "2000 ms",
+                              juce::String(releases[b], 0) + " ms", 0.4f));
         rows.push_back(decibels(id + "gain", word + " Gain", -12, 12, 0));
     }
     rows.push_back(toggle("gl_on", "Glue On", false));
     rows.push_back(decibels("gl_thr", "Glue Threshold", -40, 0, -18));
-    rows.push_back(linear("gl_ratio", "Glue Ratio", 1, 10, 0.1f, 2, ":1", "1.0 :1", "10.0 :1",
-                          "2.0 :1", 0.5f));
-    rows.push_back(linear("gl_att", "Glue Attack", 0.1f, 100, 0.1f, 30, "ms", "0.1 ms", "100.0 ms",
-                          "30.0 ms", 0.4f));
-    rows.push_back(linear("gl_rel", "Glue Release", 10, 1500, 1, 150, "ms", "10 ms", "1500 ms",
-                          "150 ms", 0.4f));
+    rows.push_back(linear("gl_ratio", "Glue Ratio", 1, 10, 0.1f, 2, ":1", "1.0 :1", "10.0 :1", "2.0 :1", 0.5f));
+    rows.push_back(linear("gl_att", "Glue Attack", 0.1f, 100, 0.1f, 30, "ms", "0.1 ms", "100.0 ms", "30.0 ms", 0.4f));
+    rows.push_back(linear("gl_rel", "Glue Release", 10, 1500, 1, 150, "ms", "10 ms", "1500 ms", "150 ms", 0.4f));
     rows.push_back(toggle("gl_auto", "Glue Auto Release", true));
     rows.push_back(percent("gl_mix", "Glue Mix", 100, 100));
     rows.push_back(frequency("gl_sc", "Glue Sidechain HPF", 20, 300, 90, "20 Hz", "300 Hz", "90 Hz"));
@@ -145,10 +137,8 @@ std::vector<Row> expectedTable()
     rows.push_back(percent("sat_mix", "Warmth Mix", 100, 100));
     rows.push_back(toggle("lim_on", "Limiter On", true));
     rows.push_back(linear("lim_push", "Push", -12, 24, 0.01f, 0, "dB", "-12.0 dB", "24.0 dB", "0.0 dB"));
-    rows.push_back(linear("lim_ceil", "Ceiling", -6, 0, 0.1f, -1, "dBTP", "-6.0 dBTP", "0.0 dBTP",
-                          "-1.0 dBTP"));
-    rows.push_back(linear("lim_rel", "Limiter Release", 5, 1000, 1, 120, "ms", "5 ms", "1000 ms",
-                          "120 ms", 0.4f));
+    rows.push_back(linear("lim_ceil", "Ceiling", -6, 0, 0.1f, -1, "dBTP", "-6.0 dBTP", "0.0 dBTP", "-1.0 dBTP"));
+    rows.push_back(linear("lim_rel", "Limiter Release", 5, 1000, 1, 120, "ms", "5 ms", "1000 ms", "120 ms", 0.4f));
     rows.push_back(toggle("lim_auto", "Limiter Auto Release", true));
     rows.push_back(percent("lim_clip", "Clipper", 100, 0));
     rows.push_back(list("dither", "Dither", 3, 0));
@@ -158,8 +148,8 @@ std::vector<Row> expectedTable()
     rows.push_back(list("as_genre", "Style", 19, 18));
     rows.push_back(list("as_char", "Character", 3, 1));
     rows.push_back(list("as_loud", "Loudness", 8, 1));
-    rows.push_back(linear("as_custom", "Custom LUFS", -30, -5, 0.5f, -12, "LUFS", "-30.0 LUFS",
-                          "-5.0 LUFS", "-12.0 LUFS"));
+    rows.push_back(
+        linear("as_custom", "Custom LUFS", -30, -5, 0.5f, -12, "LUFS", "-30.0 LUFS", "-5.0 LUFS", "-12.0 LUFS"));
     return rows;
 }
 
@@ -208,30 +198,30 @@ TEST_F(ParameterLayoutTest, EveryParameterInHostOrderWithItsRangeDefaultAndTexts
 
         switch (row.kind)
         {
-        case Kind::linear:
-            ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
-            EXPECT_FLOAT_EQ(range.start, row.start);
-            EXPECT_FLOAT_EQ(range.end, row.end);
-            EXPECT_FLOAT_EQ(range.interval, row.step);
-            EXPECT_FLOAT_EQ(range.skew, row.skew);
-            EXPECT_FALSE(range.symmetricSkew);
-            break;
-        case Kind::logFrequency:
-            ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
-            EXPECT_FLOAT_EQ(range.start, row.start);
-            EXPECT_FLOAT_EQ(range.end, row.end);
-            EXPECT_EQ(range.interval, 0.0f);
-            break;
-        case Kind::toggle:
-            EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr);
-            break;
-        case Kind::list:
-        {
-            auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
-            ASSERT_NE(choice, nullptr);
-            EXPECT_EQ(choice->choices.size(), row.numChoices);
-            break;
-        }
+            case Kind::linear:
+                ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
+                EXPECT_FLOAT_EQ(range.start, row.start);
+                EXPECT_FLOAT_EQ(range.end, row.end);
+                EXPECT_FLOAT_EQ(range.interval, row.step);
+                EXPECT_FLOAT_EQ(range.skew, row.skew);
+                EXPECT_FALSE(range.symmetricSkew);
+                break;
+            case Kind::logFrequency:
+                ASSERT_NE(dynamic_cast<juce::AudioParameterFloat*>(p), nullptr);
+                EXPECT_FLOAT_EQ(range.start, row.start);
+                EXPECT_FLOAT_EQ(range.end, row.end);
+                EXPECT_EQ(range.interval, 0.0f);
+                break;
+            case Kind::toggle:
+                EXPECT_NE(dynamic_cast<juce::AudioParameterBool*>(p), nullptr);
+                break;
+            case Kind::list:
+            {
+                auto* choice = dynamic_cast<juce::AudioParameterChoice*>(p);
+                ASSERT_NE(choice, nullptr);
+                EXPECT_EQ(choice->choices.size(), row.numChoices);
+                break;
+            }
         }
 
         if (row.kind == Kind::linear || row.kind == Kind::logFrequency)
@@ -252,9 +242,8 @@ TEST_F(ParameterLayoutTest, ListsHoldTheirNamesInOrder)
     EXPECT_EQ(names("sat_type"), juce::StringArray({ "Tape", "Tube", "Console" }));
     EXPECT_EQ(names("dither"), juce::StringArray({ "Off", "24-bit", "16-bit" }));
     EXPECT_EQ(names("as_char"), juce::StringArray({ "Warm", "Balanced", "Bright" }));
-    EXPECT_EQ(names("as_loud"),
-              juce::StringArray({ "Gentle", "Balanced", "Loud", "Streaming -14", "Apple -16",
-                                  "Broadcast -23", "Match Reference", "Custom" }));
+    EXPECT_EQ(names("as_loud"), juce::StringArray({ "Gentle", "Balanced", "Loud", "Streaming -14", "Apple -16",
+                                                    "Broadcast -23", "Match Reference", "Custom" }));
     const auto space = names("sp_mode");
     EXPECT_EQ(space[0], "Off");
     EXPECT_EQ(space[4], "Phone Speaker");
@@ -277,12 +266,10 @@ TEST_F(ParameterLayoutTest, OffAndFrequencyTexts)
         const char* text;
     };
     const Case cases[] {
-        { "eq_lc", 10.0f, "Off" },       { "eq_lc", 10.5f, "Off" },
-        { "eq_lc", 10.6f, "11 Hz" },     { "st_mono", 19.0f, "Off" },
-        { "st_mono", 20.0f, "20 Hz" },   { "mb_x1", 150.5f, "150 Hz" },
-        { "mb_x1", 151.5f, "152 Hz" },   { "mb_x1", 999.7f, "1000 Hz" },
-        { "mb_x2", 1000.0f, "1.00 kHz" }, { "mb_x2", 12000.0f, "12.00 kHz" },
-        { "lim_push", 0.26f, "0.3 dB" }, { "eq_b1_q", 1.0f, "1.00" },
+        { "eq_lc", 10.0f, "Off" },          { "eq_lc", 10.5f, "Off" },       { "eq_lc", 10.6f, "11 Hz" },
+        { "st_mono", 19.0f, "Off" },        { "st_mono", 20.0f, "20 Hz" },   { "mb_x1", 150.5f, "150 Hz" },
+        { "mb_x1", 151.5f, "152 Hz" },      { "mb_x1", 999.7f, "1000 Hz" },  { "mb_x2", 1000.0f, "1.00 kHz" },
+        { "mb_x2", 12000.0f, "12.00 kHz" }, { "lim_push", 0.26f, "0.3 dB" }, { "eq_b1_q", 1.0f, "1.00" },
         { "eq_lc", 299.6f, "300 Hz" },
     };
     for (const auto& c : cases)
@@ -320,9 +307,8 @@ TEST_F(ParameterLayoutTest, TypedTextsReadBackInTheirUnit)
         float expected;
     };
     const Case cases[] {
-        { "mb_x2", "1.50 kHz", 1500.0f }, { "mb_x2", "2500 Hz", 2500.0f },
-        { "eq_lc", "Off", 10.0f },        { "eq_lc", "120 Hz", 120.0f },
-        { "st_mono", "Off", 0.0f },       { "st_mono", "80 Hz", 80.0f },
+        { "mb_x2", "1.50 kHz", 1500.0f }, { "mb_x2", "2500 Hz", 2500.0f }, { "eq_lc", "Off", 10.0f },
+        { "eq_lc", "120 Hz", 120.0f },    { "st_mono", "Off", 0.0f },      { "st_mono", "80 Hz", 80.0f },
         { "in_trim", "-3.5 dB", -3.5f },  { "eq_hs_f", "12k", 12000.0f },
     };
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
-#include "tests/processor/AudioFileFixtures.h"
-#include "processor/DravonAudioProcessor.h"
 #include "processor/PluginState.h"
+#include "processor/DravonAudioProcessor.h"
+#include "tests/processor/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,7 @@ juce::MemoryBlock wrap(const std::string& text, std::uint32_t length)
     return block;
 }
 
-juce::MemoryBlock wrap(const std::string& text)
-{
-    return wrap(text, static_cast<std::uint32_t>(text.size()));
-}
+juce::MemoryBlock wrap(const std::string& text) { return wrap(text, static_cast<std::uint32_t>(text.size())); }
 
 std::string stateXml(const std::string& params, const std::string& extras)
 {
@@ -148,7 +145,8 @@ TEST(PluginState, RoundTripCarriesParametersPathsAndReport)
 
 TEST(PluginState, EmptyWarningsRestoreNoWarningAndMissingNumbersReadZero)
 {
-    const auto block = wrap(stateXml("", "<EXTRA report=\"One&#10;Two\" warnings=\"\" outLufs=\"loud\" outTp=\"nan\"/>"));
+    const auto block =
+        wrap(stateXml("", "<EXTRA report=\"One&#10;Two\" warnings=\"\" outLufs=\"loud\" outTp=\"nan\"/>"));
     const auto restored = PluginState::read(block.getData(), static_cast<int>(block.getSize()), rootType);
     ASSERT_TRUE(restored && restored->report);
     EXPECT_EQ(restored->report->steps, (std::vector<std::string> { "One", "Two" }));
@@ -182,8 +180,8 @@ TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
     {
         const char* what;
         juce::MemoryBlock state;
-        bool parsed;       // read gives a tree at all
-        bool namesSong;    // and offers the song for loading
+        bool parsed;    // read gives a tree at all
+        bool namesSong; // and offers the song for loading
     };
     const std::string valid = stateXml(withTrim("2"), extra("song=\"" + songPath + "\""));
     std::string badMagic = std::string(static_cast<const char*>(wrap(valid).getData()), wrap(valid).getSize());
@@ -203,10 +201,12 @@ TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
         { "relative path", wrap(stateXml("", extra("song=\"music/song.wav\""))), true, false },
         { "home path", wrap(stateXml("", extra("song=\"~/song.wav\""))), true, false },
         { "another system's path", wrap(stateXml("", extra("song=\"C:\\Music\\song.wav\""))), true, false },
-        { "folder", wrap(stateXml("", extra("song=\"" + folder.path().getFullPathName().toStdString() + "\""))), true, false },
+        { "folder", wrap(stateXml("", extra("song=\"" + folder.path().getFullPathName().toStdString() + "\""))), true,
+          false },
         { "fifo", wrap(stateXml("", extra("song=\"" + fifo.getFullPathName().toStdString() + "\""))), true, false },
         { "missing file", wrap(stateXml("", extra("song=\"" + songPath + ".gone\""))), true, false },
-        { "two extras", wrap(stateXml("", extra("song=\"" + songPath + "\"") + extra("song=\"" + songPath + "\""))), true, false },
+        { "two extras", wrap(stateXml("", extra("song=\"" + songPath + "\"") + extra("song=\"" + songPath + "\""))),
+          true, false },
     };
     for (const auto& c : cases)
     {
@@ -228,17 +228,17 @@ TEST(PluginState, ParameterValuesMustBeFiniteNumbers)
         const char* value;
         float expected; // -4 is the value in force before the restore
     };
-    const Case cases[] = { { "nan", -4.0f },  { "NaN", -4.0f },   { "inf", -4.0f }, { "-inf", -4.0f },
-                           { "1e999", -4.0f }, { "loud", -4.0f },  { "", -4.0f },    { "2.5abc", -4.0f },
-                           { "2.5", 2.5f },    { " 1.5 ", 1.5f },  { "1e3", 1000.0f } };
+    const Case cases[] = { { "nan", -4.0f },   { "NaN", -4.0f },  { "inf", -4.0f },  { "-inf", -4.0f },
+                           { "1e999", -4.0f }, { "loud", -4.0f }, { "", -4.0f },     { "2.5abc", -4.0f },
+                           { "2.5", 2.5f },    { " 1.5 ", 1.5f }, { "1e3", 1000.0f } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
         ParameterHost processor;
         setPlain(processor, "in_trim", -4.0f);
         setPlain(processor, "st_width", 150.0f);
-        const auto restored = restore(processor, wrap(stateXml(std::string("<PARAM id=\"in_trim\" value=\"") + c.value + "\"/>"
-                                                                   + "<PARAM id=\"nonsense\" value=\"3\"/>",
+        const auto restored = restore(processor, wrap(stateXml(std::string("<PARAM id=\"in_trim\" value=\"") + c.value
+                                                                   + "\"/>" + "<PARAM id=\"nonsense\" value=\"3\"/>",
                                                                "")));
         ASSERT_TRUE(restored.has_value());
         // Values beyond the range are limited to it.

@@ -1,5 +1,5 @@
-#include "tests/common/AllocationCounter.h"
 #include "processor/DravonAudioProcessor.h"
+#include "tests/common/AllocationCounter.h"
 #include "tests/processor/FakePlayHead.h"
 #include "tests/processor/ProcessorProbe.h"
 
@@ -14,10 +14,7 @@ namespace
 {
 // The look-ahead the limiter needs at a rate, plus its fixed extra and the oversampled
 // section's delay: the output delay a host must compensate.
-int expectedLatency(double fs)
-{
-    return static_cast<int>(std::max(std::lround(0.0025 * fs), 8L)) + 11 + 63;
-}
+int expectedLatency(double fs) { return static_cast<int>(std::max(std::lround(0.0025 * fs), 8L)) + 11 + 63; }
 
 struct LatencyRecorder : juce::AudioProcessorListener
 {
@@ -47,10 +44,7 @@ protected:
     DravonAudioProcessor processor;
     juce::MidiBuffer midi;
 
-    void prepare(double rate = 48000.0, int block = 512)
-    {
-        processor.prepareToPlay(rate, block);
-    }
+    void prepare(double rate = 48000.0, int block = 512) { processor.prepareToPlay(rate, block); }
 
     void process(juce::AudioBuffer<float>& buffer) { processor.processBlock(buffer, midi); }
 
@@ -121,8 +115,7 @@ TEST_F(ProcessorTest, ReportsLatencyOncePerChange)
         expectedChanges += changes ? 1 : 0;
         EXPECT_EQ(processor.getLatencySamples(), expectedLatency(rate)) << rate;
         EXPECT_EQ(host.latencyChanges, expectedChanges) << rate;
-        EXPECT_EQ(ProcessorProbe::dryDelayLength(processor),
-                  static_cast<std::size_t>(expectedLatency(rate) + 1));
+        EXPECT_EQ(ProcessorProbe::dryDelayLength(processor), static_cast<std::size_t>(expectedLatency(rate) + 1));
     }
     processor.removeListener(&host);
     EXPECT_EQ(expectedChanges, 4);
@@ -541,11 +534,19 @@ TEST_F(ProcessorTest, SteadyStateProcessingAllocatesNothing)
         DravonAudioProcessor fresh;
         if (everything)
         {
-            for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                     { "tb_2", 3.0f }, { "eq_lc", 40.0f }, { "eq_b2_g", -2.0f }, { "st_mono", 120.0f },
-                     { "st_width", 130.0f }, { "mb_on", 1.0f }, { "gl_on", 1.0f }, { "sat_on", 1.0f },
-                     { "lim_clip", 50.0f }, { "lim_push", 6.0f }, { "sp_mode", 3.0f },
-                     { "dither", 2.0f } })
+            for (const auto& [id, value] :
+                 std::initializer_list<std::pair<const char*, float>> { { "tb_2", 3.0f },
+                                                                        { "eq_lc", 40.0f },
+                                                                        { "eq_b2_g", -2.0f },
+                                                                        { "st_mono", 120.0f },
+                                                                        { "st_width", 130.0f },
+                                                                        { "mb_on", 1.0f },
+                                                                        { "gl_on", 1.0f },
+                                                                        { "sat_on", 1.0f },
+                                                                        { "lim_clip", 50.0f },
+                                                                        { "lim_push", 6.0f },
+                                                                        { "sp_mode", 3.0f },
+                                                                        { "dither", 2.0f } })
                 fresh.setParameterValue(id, value);
             fresh.compareOriginal = true;
         }
@@ -575,8 +576,8 @@ TEST_F(ProcessorTest, SteadyStateProcessingAllocatesNothing)
 TEST_F(ProcessorTest, SettingsFileLivesInTheUsersConfigFolder)
 {
     auto& settings = processor.getSettings();
-    const auto expected = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                              .getChildFile(".config/Vesk/Vesk.settings");
+    const auto expected =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".config/Vesk/Vesk.settings");
     EXPECT_EQ(settings.getFile(), expected);
     settings.setValue("scale", 1.25);
     EXPECT_TRUE(settings.save());

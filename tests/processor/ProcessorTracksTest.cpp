@@ -1,13 +1,13 @@
 // Songs and references in the processor: loading in the background, playback through the
 // audio road, the reference audition, the saved state and the export.
-#include "tests/processor/AddressSpaceLimit.h"
-#include "tests/common/AllocationCounter.h"
-#include "tests/processor/AudioFileFixtures.h"
+#include "engine/chain/MasteringChain.h"
 #include "processor/DravonAudioProcessor.h"
 #include "processor/MasterRender.h"
-#include "engine/chain/MasteringChain.h"
-#include "tests/processor/ProcessorProbe.h"
 #include "processor/WavExportWriter.h"
+#include "tests/common/AllocationCounter.h"
+#include "tests/processor/AddressSpaceLimit.h"
+#include "tests/processor/AudioFileFixtures.h"
+#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -305,9 +305,10 @@ TEST_F(ProcessorTracksTest, ClearingTheReferenceWhileItLoadsKeepsItCleared)
 TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStaysLive)
 {
     const auto songFile = writeSong(folder, "song.wav", 2.0);
-    const std::string report = "<EXTRA song=\"" + songFile.getFullPathName().toStdString()
-                               + "\" report=\"Step one&#10;&#10;Step three\" warnings=\"Careful&#10;\" targetLufs=\"-14\""
-                                 " outLufs=\"-13.5\" outTp=\"-1.1\"/>";
+    const std::string report =
+        "<EXTRA song=\"" + songFile.getFullPathName().toStdString()
+        + "\" report=\"Step one&#10;&#10;Step three\" warnings=\"Careful&#10;\" targetLufs=\"-14\""
+          " outLufs=\"-13.5\" outTp=\"-1.1\"/>";
     DravonAudioProcessor first;
     setPlain(first, "in_trim", 2.5f);
     juce::MemoryBlock seed;
@@ -522,7 +523,7 @@ TEST_F(ProcessorTracksTest, DestroyingTheProcessorDuringLongJobsLeavesNoFile)
         ASSERT_TRUE(waitForJobs(p));
         p.exportSong(destination, 24);
         p.loadSong(longSong); // a decode and analysis in flight as well
-    } // the destructor cancels both and waits for them
+    }                         // the destructor cancels both and waits for them
     EXPECT_FALSE(destination.exists());
     EXPECT_EQ(folder.path().findChildFiles(juce::File::findFiles, false).size(), 1);
 }

@@ -1,5 +1,5 @@
-#include "tests/processor/AudioFileFixtures.h"
 #include "processor/TrackDecoder.h"
+#include "tests/processor/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +189,9 @@ TEST_F(TrackDecoderTest, LoadMessagesNameTheFile)
           "Couldn't read garbage.wav" },
         { "missing.wav", [](const juce::File&) {}, "Couldn't read missing.wav" },
         { "short.wav",
-          [](const juce::File& f) { ASSERT_TRUE(fixtures::writeWav(f, fixtures::makeTones(2, 47000, 48000.0), 48000.0)); },
+          [](const juce::File& f) {
+              ASSERT_TRUE(fixtures::writeWav(f, fixtures::makeTones(2, 47000, 48000.0), 48000.0));
+          },
           "short.wav is too short or silent" },
         { "silent.wav",
           [](const juce::File& f) {

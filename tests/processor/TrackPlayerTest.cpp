@@ -1,5 +1,5 @@
-#include "tests/common/AllocationCounter.h"
 #include "processor/TrackPlayer.h"
+#include "tests/common/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "tests/processor/AudioFileFixtures.h"
 #include "processor/WavExportWriter.h"
+#include "tests/processor/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <vector>
 
@@ -61,12 +61,12 @@ TEST(WavExportWriter, IntegerConversionRoundsAndLimits)
         { 1.0f / 32768.0f, 16, 1 },
         { -12345.0f / 32768.0f, 16, -12345 },
         { 0.49f / 32768.0f, 16, 0 },
-        { 0.51f / 32768.0f, 16, 1 },       // truncation would give 0
-        { -0.51f / 32768.0f, 16, -1 },     // truncation would give 0 too
+        { 0.51f / 32768.0f, 16, 1 },   // truncation would give 0
+        { -0.51f / 32768.0f, 16, -1 }, // truncation would give 0 too
         { 1.0f, 16, 32767 },
         { -1.0f, 16, -32768 },
         { -1.5f, 16, -32768 },
-        { 0.1f, 24, 838861 },              // 0.1 x 2^23 = 838860.8...
+        { 0.1f, 24, 838861 }, // 0.1 x 2^23 = 838860.8...
         { 1.0f, 24, 8388607 },
         { -1.0f, 24, -8388608 },
         { nan, 16, 0 },
@@ -128,8 +128,10 @@ TEST(WavExportWriter, RefusedDestinationsWriteNothing)
     fixtures::TemporaryFolder folder;
     std::vector<float> samples(100, 0.0f);
     EXPECT_FALSE(WavExportWriter::write(folder.path(), samples.data(), samples.data(), 100, 48000.0, 16));
-    EXPECT_FALSE(WavExportWriter::write(folder.file("missing/master.wav"), samples.data(), samples.data(), 100, 48000.0, 16));
-    EXPECT_FALSE(WavExportWriter::write(juce::File("/proc/vesk-master.wav"), samples.data(), samples.data(), 100, 48000.0, 16));
+    EXPECT_FALSE(
+        WavExportWriter::write(folder.file("missing/master.wav"), samples.data(), samples.data(), 100, 48000.0, 16));
+    EXPECT_FALSE(
+        WavExportWriter::write(juce::File("/proc/vesk-master.wav"), samples.data(), samples.data(), 100, 48000.0, 16));
     EXPECT_FALSE(WavExportWriter::write(folder.file("master.wav"), samples.data(), samples.data(), 100, 48000.0, 20));
     EXPECT_EQ(folder.path().findChildFiles(juce::File::findFilesAndDirectories, false).size(), 0);
 }

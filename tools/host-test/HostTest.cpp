@@ -172,16 +172,16 @@ void checkLatency(Checker& c, Plugin& plugin, Host& host)
         const int reported = plugin.getLatencySamples();
         int peakAt = -1;
         float peak = 0.0f;
-        host.run(4096, 512,
-                 [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
-                 [&](const juce::AudioBuffer<float>& out, int n, int start) {
-                     for (int i = 0; i < n; ++i)
-                         if (std::abs(out.getSample(0, i)) > peak)
-                         {
-                             peak = std::abs(out.getSample(0, i));
-                             peakAt = start + i;
-                         }
-                 });
+        host.run(
+            4096, 512, [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
+            [&](const juce::AudioBuffer<float>& out, int n, int start) {
+                for (int i = 0; i < n; ++i)
+                    if (std::abs(out.getSample(0, i)) > peak)
+                    {
+                        peak = std::abs(out.getSample(0, i));
+                        peakAt = start + i;
+                    }
+            });
         std::cout << "  " << rate << " Hz: reported " << reported << ", measured " << peakAt << "\n";
         c.check(reported > 0 && reported == peakAt,
                 "latency at " + juce::String(rate) + " Hz equals the impulse delay");
@@ -195,12 +195,13 @@ void checkLatency(Checker& c, Plugin& plugin, Host& host)
     host.prepare(48000.0, 512);
     bypass->setValueNotifyingHost(1.0f);
     int bypassedAt = -1;
-    host.run(4096, 512, [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
-             [&](const juce::AudioBuffer<float>& out, int n, int start) {
-                 for (int i = 0; i < n; ++i)
-                     if (bypassedAt < 0 && out.getSample(0, i) == 0.5f && out.getSample(1, i) == 0.5f)
-                         bypassedAt = start + i;
-             });
+    host.run(
+        4096, 512, [](int i) { return std::pair<float, float>(i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f); },
+        [&](const juce::AudioBuffer<float>& out, int n, int start) {
+            for (int i = 0; i < n; ++i)
+                if (bypassedAt < 0 && out.getSample(0, i) == 0.5f && out.getSample(1, i) == 0.5f)
+                    bypassedAt = start + i;
+        });
     bypass->setValueNotifyingHost(0.0f);
     std::cout << "  bypassed: reported " << plugin.getLatencySamples() << ", measured " << bypassedAt << "\n";
     c.check(bypassedAt == plugin.getLatencySamples(), "bypassed, the impulse comes out with the reported latency");
@@ -227,8 +228,9 @@ void checkProcessing(Checker& c, Host& host, const juce::String& state)
     }
     std::uniform_int_distribution<int> sizes(0, 4096);
     for (int k = 0; k < 40; ++k)
-        host.processOne(sizes(random), 0, k % 2 == 0 ? std::function<std::pair<float, float>(int)>(noiseSource)
-                                                       : std::function<std::pair<float, float>(int)>(squareSource),
+        host.processOne(sizes(random), 0,
+                        k % 2 == 0 ? std::function<std::pair<float, float>(int)>(noiseSource)
+                                   : std::function<std::pair<float, float>(int)>(squareSource),
                         sink);
     for (int k = 0; k < 4; ++k)
         host.processOne(0, 0, noiseSource, sink);
@@ -251,8 +253,8 @@ void checkParameterTexts(Checker& c, Plugin& plugin)
             if (text.isEmpty() || again != text)
             {
                 ++misses;
-                std::cout << "  " << p->getName(64) << ": " << v << " -> \"" << text << "\" -> " << back
-                          << " -> \"" << again << "\"\n";
+                std::cout << "  " << p->getName(64) << ": " << v << " -> \"" << text << "\" -> " << back << " -> \""
+                          << again << "\"\n";
             }
             p->setValue(v);
             const float set = p->getValue();
@@ -280,9 +282,9 @@ void checkAutomation(Checker& c, Plugin& plugin, Host& host)
             auto* p = params[static_cast<int>(unit(random) * static_cast<float>(params.size() - 1))];
             p->setValueNotifyingHost(unit(random));
         }
-        host.processOne(32, block * 32,
-                        [&](int) { return std::pair<float, float>(unit(random) - 0.5f, unit(random) - 0.5f); },
-                        [&](const juce::AudioBuffer<float>& out, int n, int) { bad += countBadSamples(out, n); });
+        host.processOne(
+            32, block * 32, [&](int) { return std::pair<float, float>(unit(random) - 0.5f, unit(random) - 0.5f); },
+            [&](const juce::AudioBuffer<float>& out, int n, int) { bad += countBadSamples(out, n); });
     }
     c.check(bad == 0, "finite output under automation (" + juce::String(bad) + " bad samples)");
     for (auto* p : params)
@@ -335,12 +337,13 @@ void checkSilence(Checker& c, Plugin& plugin, Host& host)
             p->setValueNotifyingHost(p->getValueForText(dither));
         host.prepare(48000.0, 512);
         float peak = 0.0f;
-        host.run(48000 * 20, 512, [](int) { return std::pair<float, float>(0.0f, 0.0f); },
-                 [&](const juce::AudioBuffer<float>& out, int n, int) {
-                     for (int ch = 0; ch < 2; ++ch)
-                         for (int i = 0; i < n; ++i)
-                             peak = std::max(peak, std::abs(out.getSample(ch, i)));
-                 });
+        host.run(
+            48000 * 20, 512, [](int) { return std::pair<float, float>(0.0f, 0.0f); },
+            [&](const juce::AudioBuffer<float>& out, int n, int) {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        peak = std::max(peak, std::abs(out.getSample(ch, i)));
+            });
         std::cout << "  dither " << dither << ": peak " << peak << "\n";
         c.check(peak <= 1.32e-4f, "20 s of silence stays at or below 1.32e-4 (dither " + dither + ")");
     }
@@ -353,14 +356,12 @@ void checkSilence(Checker& c, Plugin& plugin, Host& host)
 // plug-in's block ("VC2!", a length, the XML, a zero), followed by the framework's private
 // data. These helpers reach the plug-in's XML inside a saved host state and put a changed
 // one back, as a project file edited between sessions would.
-juce::XmlElement* componentElement(juce::XmlElement& hostXml)
-{
-    return hostXml.getChildByName("IComponent");
-}
+juce::XmlElement* componentElement(juce::XmlElement& hostXml) { return hostXml.getChildByName("IComponent"); }
 
 std::unique_ptr<juce::XmlElement> pluginXmlIn(const juce::MemoryBlock& hostState, juce::MemoryBlock* tail = nullptr)
 {
-    const auto hostXml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    const auto hostXml =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
     auto* component = hostXml != nullptr ? componentElement(*hostXml) : nullptr;
     juce::MemoryBlock bytes;
     if (component == nullptr || !bytes.fromBase64Encoding(component->getAllSubText()) || bytes.getSize() < 9)
@@ -422,7 +423,10 @@ juce::File writeSongFile(const juce::File& folder)
     juce::AudioBuffer<float> audio(2, 3 * 48000);
     for (int i = 0; i < audio.getNumSamples(); ++i)
         for (int ch = 0; ch < 2; ++ch)
-            audio.setSample(ch, i, 0.25f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * (ch + 1) * i / 48000.0)));
+            audio.setSample(ch, i,
+                            0.25f
+                                * static_cast<float>(
+                                    std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * (ch + 1) * i / 48000.0)));
     file.deleteFile();
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream>(file);
@@ -437,7 +441,8 @@ juce::File writeSongFile(const juce::File& folder)
 void checkProjectReopen(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& description)
 {
     c.section("Project saved with a song and a report, reopened in a fresh instance");
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-host-", "");
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-host-", "");
     folder.createDirectory();
     const auto songFile = writeSongFile(folder);
     c.check(songFile.existsAsFile(), "song file written");
@@ -512,10 +517,9 @@ void checkProjectReopen(Checker& c, juce::VST3PluginFormat& format, const juce::
 void switchEveryStageOn(Plugin& plugin)
 {
     const std::pair<const char*, const char*> settings[] {
-        { "Tone 125", "4" },       { "Low Cut", "40" },       { "Bell 2 Gain", "-3" },
-        { "Bass Mono", "120" },    { "Width", "140" },        { "Multiband On", "On" },
-        { "Glue On", "On" },       { "Warmth On", "On" },     { "Warmth Type", "Tube" },
-        { "Clipper", "60" },       { "Push", "6" },           { "Space", "Car Stereo" },
+        { "Tone 125", "4" },       { "Low Cut", "40" },      { "Bell 2 Gain", "-3" }, { "Bass Mono", "120" },
+        { "Width", "140" },        { "Multiband On", "On" }, { "Glue On", "On" },     { "Warmth On", "On" },
+        { "Warmth Type", "Tube" }, { "Clipper", "60" },      { "Push", "6" },         { "Space", "Car Stereo" },
         { "Dither", "16-bit" },
     };
     for (const auto& [name, text] : settings)

@@ -1,5 +1,5 @@
-#include "tests/common/AllocationCounter.h"
 #include "engine/chain/MasteringChain.h"
+#include "tests/common/AllocationCounter.h"
 #include "tests/engine/StereoSignal.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +18,9 @@ Stereo sine(double frequencyHz, double amplitude, double sampleRate, std::size_t
     return stereoSine(frequencyHz, amplitude, sampleRate, samples, 1.0);
 }
 
-Stereo noise(double amplitude, std::size_t samples)
-{
-    return stereoNoise(amplitude, samples, 0x9E3779B97F4A7C15ull);
-}
+Stereo noise(double amplitude, std::size_t samples) { return stereoNoise(amplitude, samples, 0x9E3779B97F4A7C15ull); }
 
-Stereo silence(std::size_t samples)
-{
-    return stereoSilence(samples);
-}
+Stereo silence(std::size_t samples) { return stereoSilence(samples); }
 
 Stereo run(MasteringChain& chain, Stereo signal, bool tonePassOnly = false)
 {
@@ -66,14 +60,21 @@ struct RateCase
     double fs;
     int limiterDelay;
 };
-const RateCase rateCases[] = { { 44100.0, 121 }, { 48000.0, 131 }, { 88200.0, 232 }, { 96000.0, 251 }, { 192000.0, 491 } };
+const RateCase rateCases[] = {
+    { 44100.0, 121 }, { 48000.0, 131 }, { 88200.0, 232 }, { 96000.0, 251 }, { 192000.0, 491 }
+};
 } // namespace
 
 TEST(MasteringChain, LatencyIsFixedWhateverIsSwitched)
 {
-    struct PathCase { bool limiterOn; bool warmthOn; double clipper; };
+    struct PathCase
+    {
+        bool limiterOn;
+        bool warmthOn;
+        double clipper;
+    };
     const PathCase paths[] = { { true, false, 0.0 }, { false, false, 0.0 }, { true, true, 0.0 },
-                               { false, true, 0.0 }, { true, false, 0.5 }, { false, true, 0.5 } };
+                               { false, true, 0.0 }, { true, false, 0.5 },  { false, true, 0.5 } };
     for (const RateCase& rate : rateCases)
         for (const PathCase& path : paths)
         {
@@ -89,8 +90,10 @@ TEST(MasteringChain, LatencyIsFixedWhateverIsSwitched)
             in.left[0] = 0.5;
             in.right[0] = -0.25;
             const Stereo out = run(chain, in);
-            const std::size_t expected = static_cast<std::size_t>(rate.limiterDelay + MasteringChain::oversamplingLatencySamples);
-            EXPECT_EQ(peakIndex(out.left), expected) << rate.fs << " limiter " << path.limiterOn << " warmth " << path.warmthOn;
+            const std::size_t expected =
+                static_cast<std::size_t>(rate.limiterDelay + MasteringChain::oversamplingLatencySamples);
+            EXPECT_EQ(peakIndex(out.left), expected)
+                << rate.fs << " limiter " << path.limiterOn << " warmth " << path.warmthOn;
             EXPECT_EQ(peakIndex(out.right), expected) << rate.fs;
             EXPECT_NEAR(out.left[expected], 0.5, 0.01); // the half-band filter trims a broadband impulse a little
         }
@@ -104,7 +107,8 @@ TEST(MasteringChain, DefaultSettingsPassASineBitExactApartFromTheDelay)
         prepareChain(chain, ChainSettings {}, rate.fs);
         const Stereo in = sine(997.0, 0.8, rate.fs, 20000); // true peak well below -1.1 dBTP
         const Stereo out = run(chain, in);
-        const std::size_t delay = static_cast<std::size_t>(chain.getLatencySamples() + MasteringChain::oversamplingLatencySamples);
+        const std::size_t delay =
+            static_cast<std::size_t>(chain.getLatencySamples() + MasteringChain::oversamplingLatencySamples);
         for (std::size_t n = 0; n < delay; ++n)
             ASSERT_EQ(out.left[n], 0.0);
         for (std::size_t n = delay; n < in.size(); ++n)
@@ -127,7 +131,8 @@ TEST(MasteringChain, RefusesUnusableRates)
 {
     MasteringChain chain;
     prepareChain(chain, ChainSettings {}, 44100.0);
-    for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e15 })
+    for (double bad :
+         { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e15 })
     {
         EXPECT_FALSE(chain.prepare(bad));
         EXPECT_EQ(chain.getSampleRate(), 44100.0);
@@ -303,7 +308,11 @@ TEST(MasteringChain, TrimGlidesOrSnaps)
 TEST(MasteringChain, ClipperLevelFollowsAmountAndCeiling)
 {
     const double fs = 48000.0;
-    struct Case { double amount; double levelDb; };
+    struct Case
+    {
+        double amount;
+        double levelDb;
+    };
     for (const Case c : { Case { 1.0, -1.0 }, Case { 0.5, 2.0 }, Case { 1.7, -1.0 } })
     {
         ChainSettings s;
@@ -432,7 +441,7 @@ TEST(MasteringChain, PathSwitchesReplayNothing)
     prepareChain(chain, on, fs);
     run(chain, noise(0.9, 24000)); // the earlier song
     chain.setSettings(off);
-    run(chain, silence(48000));    // a quiet moment later
+    run(chain, silence(48000)); // a quiet moment later
     chain.setSettings(on);
     EXPECT_EQ(maxAbs(run(chain, silence(4800))), 0.0);
 }

@@ -67,31 +67,85 @@ TEST(CoachRules, ThresholdTable)
     const Row rows[] = {
         { "one clip", [](CoachSnapshot& s) { s.clipCount = 1; }, "Your mix is clipping", true },
         { "peak at ceiling + 0.1", [](CoachSnapshot& s) { s.truePeakDbtp = -0.9; }, "Peaks over the ceiling", false },
-        { "peak above ceiling + 0.1", [](CoachSnapshot& s) { s.truePeakDbtp = -0.89; }, "Peaks over the ceiling", true },
-        { "exactly 1 dB louder", [](CoachSnapshot& s) { s.integratedLufs = -13.0; s.truePeakDbtp = -1.0; }, "Louder than your target", false },
-        { "1.1 dB quieter", [](CoachSnapshot& s) { s.integratedLufs = -15.1; s.truePeakDbtp = -5.0; }, "Quieter than your target", true },
-        { "target unknown", [](CoachSnapshot& s) { s.integratedLufs = -20.0; s.truePeakDbtp = -5.0; s.targetKnown = false; }, "Quieter than your target", false },
+        { "peak above ceiling + 0.1", [](CoachSnapshot& s) { s.truePeakDbtp = -0.89; }, "Peaks over the ceiling",
+          true },
+        { "exactly 1 dB louder",
+          [](CoachSnapshot& s) {
+              s.integratedLufs = -13.0;
+              s.truePeakDbtp = -1.0;
+          },
+          "Louder than your target", false },
+        { "1.1 dB quieter",
+          [](CoachSnapshot& s) {
+              s.integratedLufs = -15.1;
+              s.truePeakDbtp = -5.0;
+          },
+          "Quieter than your target", true },
+        { "target unknown",
+          [](CoachSnapshot& s) {
+              s.integratedLufs = -20.0;
+              s.truePeakDbtp = -5.0;
+              s.targetKnown = false;
+          },
+          "Quieter than your target", false },
         { "limiter 4 dB", [](CoachSnapshot& s) { s.averageLimiterGrDb = 4.0; }, "Limiter working hard", false },
         { "limiter 4.1 dB", [](CoachSnapshot& s) { s.averageLimiterGrDb = 4.1; }, "Limiter working hard", true },
         { "PLR = style - 1", [](CoachSnapshot& s) { s.truePeakDbtp = -8.0; }, "Squashed", false },
         { "PLR below style - 1", [](CoachSnapshot& s) { s.truePeakDbtp = -8.1; }, "Squashed", true },
-        { "PLR below, short", [](CoachSnapshot& s) { s.truePeakDbtp = -8.1; s.secondsMeasured = 11.9; }, "Squashed", false },
+        { "PLR below, short",
+          [](CoachSnapshot& s) {
+              s.truePeakDbtp = -8.1;
+              s.secondsMeasured = 11.9;
+          },
+          "Squashed", false },
         { "band 5 off by tol + 0.5", [](CoachSnapshot& s) { s.bandDb[5] = 2.0; }, "Honky / nasal", false },
         { "band 5 off by more", [](CoachSnapshot& s) { s.bandDb[5] = 2.01; }, "Honky / nasal", true },
         { "band 0 low", [](CoachSnapshot& s) { s.bandDb[0] = -5.0; }, "No sub weight", true },
         { "bass side -12", [](CoachSnapshot& s) { s.bassSideToMidDb = -12.0; }, "Bass isn't mono", false },
         { "bass side -11", [](CoachSnapshot& s) { s.bassSideToMidDb = -11.0; }, "Bass isn't mono", true },
-        { "bass side, mono on", [](CoachSnapshot& s) { s.bassSideToMidDb = -11.0; s.bassMonoHz = 20.0; }, "Bass isn't mono", false },
+        { "bass side, mono on",
+          [](CoachSnapshot& s) {
+              s.bassSideToMidDb = -11.0;
+              s.bassMonoHz = 20.0;
+          },
+          "Bass isn't mono", false },
         { "side -3", [](CoachSnapshot& s) { s.sideToMidDb = -3.0; }, "Very wide", false },
         { "side -2.9", [](CoachSnapshot& s) { s.sideToMidDb = -2.9; }, "Very wide", true },
-        { "side -2.9 narrowed", [](CoachSnapshot& s) { s.sideToMidDb = -2.9; s.width = 0.89; }, "Very wide", false },
+        { "side -2.9 narrowed",
+          [](CoachSnapshot& s) {
+              s.sideToMidDb = -2.9;
+              s.width = 0.89;
+          },
+          "Very wide", false },
         { "side -24.1", [](CoachSnapshot& s) { s.sideToMidDb = -24.1; }, "Narrow image", true },
-        { "side -24.1 wide", [](CoachSnapshot& s) { s.sideToMidDb = -24.1; s.width = 1.2; }, "Narrow image", false },
+        { "side -24.1 wide",
+          [](CoachSnapshot& s) {
+              s.sideToMidDb = -24.1;
+              s.width = 1.2;
+          },
+          "Narrow image", false },
         { "input -8", [](CoachSnapshot& s) { s.inputShortTermLufs = -8.0; }, "Mix comes in hot", false },
         { "input -7.9", [](CoachSnapshot& s) { s.inputShortTermLufs = -7.9; }, "Mix comes in hot", true },
-        { "input hot, not heard", [](CoachSnapshot& s) { s.inputShortTermLufs = -7.9; s.hearingMaster = false; }, "Mix comes in hot", false },
-        { "integrated -13", [](CoachSnapshot& s) { s.integratedLufs = -13.0; s.targetLufs = -13.0; s.truePeakDbtp = -1.0; }, "Streaming will turn this down", false },
-        { "integrated -12.9", [](CoachSnapshot& s) { s.integratedLufs = -12.9; s.targetLufs = -12.9; s.truePeakDbtp = -1.0; }, "Streaming will turn this down", true },
+        { "input hot, not heard",
+          [](CoachSnapshot& s) {
+              s.inputShortTermLufs = -7.9;
+              s.hearingMaster = false;
+          },
+          "Mix comes in hot", false },
+        { "integrated -13",
+          [](CoachSnapshot& s) {
+              s.integratedLufs = -13.0;
+              s.targetLufs = -13.0;
+              s.truePeakDbtp = -1.0;
+          },
+          "Streaming will turn this down", false },
+        { "integrated -12.9",
+          [](CoachSnapshot& s) {
+              s.integratedLufs = -12.9;
+              s.targetLufs = -12.9;
+              s.truePeakDbtp = -1.0;
+          },
+          "Streaming will turn this down", true },
     };
     for (const Row& r : rows)
     {
@@ -239,10 +293,10 @@ TEST(CoachRules, ListeningRulesWaitForTheSpectrum)
 TEST(CoachRules, SortIsStableBySeverity)
 {
     CoachSnapshot s = healthyListening();
-    s.clipCount = 2;            // 2, rule 1
-    s.integratedLufs = -10.0;   // 1, rule 3 (target -14) and 0, rule 10
-    s.truePeakDbtp = -1.0;      // keeps "Squashed" and the peaks rule out
-    s.correlation = -0.3;       // 2, rule 8
+    s.clipCount = 2;          // 2, rule 1
+    s.integratedLufs = -10.0; // 1, rule 3 (target -14) and 0, rule 10
+    s.truePeakDbtp = -1.0;    // keeps "Squashed" and the peaks rule out
+    s.correlation = -0.3;     // 2, rule 8
     const auto issues = evaluateCoachRules(s);
     ASSERT_EQ(issues.size(), 4u);
     EXPECT_EQ(issues[0].title, "Your mix is clipping");

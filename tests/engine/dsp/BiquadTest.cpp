@@ -51,7 +51,8 @@ TEST(Biquad, ZeroGainBellAndShelvesAreFlat)
         {
             const BiquadCoeffs c = designBiquad(type, 48000.0, 1000.0, q, 0.0);
             for (double f : probeFrequencies)
-                EXPECT_NEAR(c.magnitudeAt(f, 48000.0), 1.0, 1e-12) << static_cast<int>(type) << " q " << q << " f " << f;
+                EXPECT_NEAR(c.magnitudeAt(f, 48000.0), 1.0, 1e-12)
+                    << static_cast<int>(type) << " q " << q << " f " << f;
         }
 }
 
@@ -64,11 +65,15 @@ TEST(Biquad, BandPassIsUnityAtCentreWhateverQ)
 
 TEST(Biquad, MagnitudeAtMatchesMeasuredSine)
 {
-    struct Case { BiquadType type; double f, q, gain; };
+    struct Case
+    {
+        BiquadType type;
+        double f, q, gain;
+    };
     const Case cases[] = {
-        { BiquadType::bell, 1000.0, 2.0, 6.0 },      { BiquadType::lowShelf, 120.0, 0.707, -4.0 },
+        { BiquadType::bell, 1000.0, 2.0, 6.0 },        { BiquadType::lowShelf, 120.0, 0.707, -4.0 },
         { BiquadType::highShelf, 8000.0, 0.707, 3.0 }, { BiquadType::lowPass, 500.0, 0.707, 0.0 },
-        { BiquadType::highPass, 80.0, 1.0, 0.0 },    { BiquadType::notch, 3000.0, 4.0, 0.0 },
+        { BiquadType::highPass, 80.0, 1.0, 0.0 },      { BiquadType::notch, 3000.0, 4.0, 0.0 },
     };
     const double sr = 48000.0;
     for (const Case& k : cases)
@@ -76,7 +81,8 @@ TEST(Biquad, MagnitudeAtMatchesMeasuredSine)
         Biquad b;
         b.c = designBiquad(k.type, sr, k.f, k.q, k.gain);
         for (double f : { 100.0, 997.0, 4000.0 })
-            EXPECT_NEAR(b.c.magnitudeAt(f, sr), measuredGain(b, f, sr), 2e-3) << static_cast<int>(k.type) << " at " << f;
+            EXPECT_NEAR(b.c.magnitudeAt(f, sr), measuredGain(b, f, sr), 2e-3)
+                << static_cast<int>(k.type) << " at " << f;
     }
 }
 

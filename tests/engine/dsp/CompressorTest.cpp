@@ -112,9 +112,12 @@ TEST(Compressor, HardKneeBreaksAtThreshold)
 
 TEST(Compressor, SteadyLevelSettlesOnTheStaticCurve)
 {
-    struct Case { double level, threshold, ratio, knee, expectedDb; };
+    struct Case
+    {
+        double level, threshold, ratio, knee, expectedDb;
+    };
     const Case cases[] = {
-        { 0.1, -20.0, 4.0, 6.0, -0.5625 },  // centre of the knee: (1/4 - 1) x 9 / 12
+        { 0.1, -20.0, 4.0, 6.0, -0.5625 }, // centre of the knee: (1/4 - 1) x 9 / 12
         { 0.5, -20.0, 4.0, 0.0, (gainToDb(0.5) + 20.0) * (0.25 - 1.0) },
         { 0.01, -20.0, 4.0, 6.0, 0.0 }, // -40 dB: below the knee
         { 1.0, -12.0, 3.0, 0.0, -8.0 },
@@ -300,7 +303,7 @@ TEST(Compressor, AutoReleaseFollowsTheAverageReduction)
     };
     const double plain = std::log(2.0) * 0.1;
     EXPECT_NEAR(halfRecovery(false, 1.0), plain, 1e-3);
-    EXPECT_GT(halfRecovery(true, 1.0), 2.5 * plain);          // about 36 dB held: up to 3x slower
+    EXPECT_GT(halfRecovery(true, 1.0), 2.5 * plain);             // about 36 dB held: up to 3x slower
     EXPECT_LT(halfRecovery(true, dbToGain(-39.9)), 0.5 * plain); // 0.09 dB held: near 0.35x
 }
 

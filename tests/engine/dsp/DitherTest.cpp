@@ -34,7 +34,12 @@ TEST(Dither, FirstDrawsFromTheFixedSeed)
     Dither d;
     EXPECT_EQ(d.getState(), 0x9e3779b9u);
     d.setSettings(16);
-    struct Draw { double inSteps; std::uint32_t stateAfter; double outSteps; };
+    struct Draw
+    {
+        double inSteps;
+        std::uint32_t stateAfter;
+        double outSteps;
+    };
     const Draw draws[] = {
         { 0.0, 0xe02e553eu, -1.0 },
         { 0.3, 0x0183a8b5u, 1.0 },

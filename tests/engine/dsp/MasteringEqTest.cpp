@@ -66,11 +66,15 @@ TEST(MasteringEq, DefaultsPassBitExact)
 
 TEST(MasteringEq, OnThresholds)
 {
-    struct Case { double lowCutHz, lowShelfDb, bellDb, highShelfDb; int expectedOn; };
+    struct Case
+    {
+        double lowCutHz, lowShelfDb, bellDb, highShelfDb;
+        int expectedOn;
+    };
     const Case cases[] = {
-        { 10.5, 0.0, 0.0, 0.0, 0 },    { 10.6, 0.0, 0.0, 0.0, 1 },     { 11.0, 0.0, 0.0, 0.0, 1 },
-        { 10.0, 0.01, 0.0, 0.0, 0 },   { 10.0, -0.011, 0.0, 0.0, 1 },  { 10.0, 0.0, 0.01, 0.0, 0 },
-        { 10.0, 0.0, -0.01, 0.0, 0 },  { 10.0, 0.0, 0.011, 0.0, 1 },   { 10.0, 0.0, 0.0, 0.01, 0 },
+        { 10.5, 0.0, 0.0, 0.0, 0 },   { 10.6, 0.0, 0.0, 0.0, 1 },    { 11.0, 0.0, 0.0, 0.0, 1 },
+        { 10.0, 0.01, 0.0, 0.0, 0 },  { 10.0, -0.011, 0.0, 0.0, 1 }, { 10.0, 0.0, 0.01, 0.0, 0 },
+        { 10.0, 0.0, -0.01, 0.0, 0 }, { 10.0, 0.0, 0.011, 0.0, 1 },  { 10.0, 0.0, 0.0, 0.01, 0 },
         { 10.0, 0.0, 0.0, 0.011, 1 },
     };
     for (const Case& k : cases)
@@ -80,7 +84,8 @@ TEST(MasteringEq, OnThresholds)
         s.lowShelfDb = k.lowShelfDb;
         s.bellDb[1] = k.bellDb;
         s.highShelfDb = k.highShelfDb;
-        EXPECT_EQ(stagesOn(prepared(s)), k.expectedOn) << k.lowCutHz << " " << k.lowShelfDb << " " << k.bellDb << " " << k.highShelfDb;
+        EXPECT_EQ(stagesOn(prepared(s)), k.expectedOn)
+            << k.lowCutHz << " " << k.lowShelfDb << " " << k.bellDb << " " << k.highShelfDb;
     }
 }
 

@@ -180,12 +180,14 @@ TEST(MultibandCompressor, EachBandDetectsOnItsOwnBand)
 
 TEST(MultibandCompressor, SplitFrequencyLimits)
 {
-    struct Case { double rate, split1, split2, x1, x2; };
+    struct Case
+    {
+        double rate, split1, split2, x1, x2;
+    };
     const Case cases[] = {
-        { 48000.0, 150.0, 200.0, 150.0, 225.0 },     // upper split kept 1.5x above the lower
+        { 48000.0, 150.0, 200.0, 150.0, 225.0 },        // upper split kept 1.5x above the lower
         { 44100.0, 10000.0, 22000.0, 8820.0, 19845.0 }, // 0.2 fs and 0.45 fs
-        { 48000.0, 5.0, 3000.0, 20.0, 3000.0 },
-        { 48000.0, 5.0, 10.0, 20.0, 30.0 },
+        { 48000.0, 5.0, 3000.0, 20.0, 3000.0 },         { 48000.0, 5.0, 10.0, 20.0, 30.0 },
         { 44100.0, 10000.0, 12000.0, 8820.0, 13230.0 },
     };
     for (const Case& k : cases)
@@ -198,7 +200,8 @@ TEST(MultibandCompressor, SplitFrequencyLimits)
         {
             EXPECT_TRUE(designedAt(mb.lowSplit[ch], k.rate, k.x1)) << k.split1;
             EXPECT_TRUE(designedAt(mb.highSplit[ch], k.rate, k.x2)) << k.split2;
-            EXPECT_TRUE(sameCoeffs(mb.lowAllPass[ch].c, designBiquad(BiquadType::allPass, k.rate, k.x2, 0.70710678118, 0.0)));
+            EXPECT_TRUE(
+                sameCoeffs(mb.lowAllPass[ch].c, designBiquad(BiquadType::allPass, k.rate, k.x2, 0.70710678118, 0.0)));
         }
     }
 }

@@ -1,5 +1,5 @@
-#include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/Saturator.h"
+#include "engine/dsp/DcBlocker.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(Saturator, ZeroDriveIsPracticallyLinear)
                 const double in = x * scale;
                 // Relative 1e-6, but the tube curve subtracts two nearly equal tanh values,
                 // so near zero only an absolute bound makes sense.
-                EXPECT_NEAR(s.shape(in), in, std::max(1e-6 * std::abs(in), 1e-9)) << static_cast<int>(type) << " x " << in;
+                EXPECT_NEAR(s.shape(in), in, std::max(1e-6 * std::abs(in), 1e-9))
+                    << static_cast<int>(type) << " x " << in;
             }
     }
 }

@@ -1,5 +1,5 @@
-#include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/StereoHalfBandOversampler.h"
+#include "engine/dsp/HalfBandOversampler.h"
 
 #include <gtest/gtest.h>
 

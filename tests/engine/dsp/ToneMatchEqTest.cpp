@@ -45,7 +45,9 @@ double responseDb(const ToneMatchEq& eq, double f)
 std::array<BiquadCoeffs, 10> referenceDesign(double rate, const BandCurve& request)
 {
     const auto design = [&](int k, double g) {
-        const double f = k == 0 ? 44.0 : k == 9 ? std::min(11300.0, 0.45 * rate) : toneBandCentres[static_cast<size_t>(k)];
+        const double f = k == 0   ? 44.0
+                         : k == 9 ? std::min(11300.0, 0.45 * rate)
+                                  : toneBandCentres[static_cast<size_t>(k)];
         const BiquadType type = k == 0 ? BiquadType::lowShelf : k == 9 ? BiquadType::highShelf : BiquadType::bell;
         return designBiquad(type, rate, f, k == 0 || k == 9 ? 0.71 : 1.1, g);
     };
@@ -101,7 +103,9 @@ TEST(ToneMatchEq, ProcessedSineMatchesTheRequest)
     BandCurve g { 2.0, -1.0, 0.0, 3.0, 0.0, 0.0, -4.0, 0.0, 1.5, 5.0 };
     const ToneMatchEq eq = prepared(48000.0, g);
     for (int k : { 0, 3, 6, 9 })
-        EXPECT_NEAR(filtertest::measuredSineGainDb(eq, toneBandCentres[static_cast<size_t>(k)]), g[static_cast<size_t>(k)], 0.03) << k;
+        EXPECT_NEAR(filtertest::measuredSineGainDb(eq, toneBandCentres[static_cast<size_t>(k)]),
+                    g[static_cast<size_t>(k)], 0.03)
+            << k;
 }
 
 TEST(ToneMatchEq, DesignGainsStopAtTwentyFourDb)
@@ -150,12 +154,15 @@ TEST(ToneMatchEq, HighShelfAndTopMeasuringPointAtLowRates)
 
 TEST(ToneMatchEq, BandsUseTheirShapes)
 {
-    EXPECT_TRUE(sameCoeffs(ToneMatchEq::designBand(0, 48000.0, 3.0), designBiquad(BiquadType::lowShelf, 48000.0, 44.0, 0.71, 3.0)));
+    EXPECT_TRUE(sameCoeffs(ToneMatchEq::designBand(0, 48000.0, 3.0),
+                           designBiquad(BiquadType::lowShelf, 48000.0, 44.0, 0.71, 3.0)));
     for (int k = 1; k <= 8; ++k)
-        EXPECT_TRUE(sameCoeffs(ToneMatchEq::designBand(k, 48000.0, -2.0),
-                               designBiquad(BiquadType::bell, 48000.0, toneBandCentres[static_cast<size_t>(k)], 1.1, -2.0)));
+        EXPECT_TRUE(
+            sameCoeffs(ToneMatchEq::designBand(k, 48000.0, -2.0),
+                       designBiquad(BiquadType::bell, 48000.0, toneBandCentres[static_cast<size_t>(k)], 1.1, -2.0)));
     // The 8 kHz bell at a low rate is limited to just below half the rate.
-    EXPECT_TRUE(sameCoeffs(ToneMatchEq::designBand(8, 8000.0, 1.0), designBiquad(BiquadType::bell, 8000.0, 0.4999 * 8000.0, 1.1, 1.0)));
+    EXPECT_TRUE(sameCoeffs(ToneMatchEq::designBand(8, 8000.0, 1.0),
+                           designBiquad(BiquadType::bell, 8000.0, 0.4999 * 8000.0, 1.1, 1.0)));
 }
 
 TEST(ToneMatchEq, SmallGainsBypassBitExact)

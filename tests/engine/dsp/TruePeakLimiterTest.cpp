@@ -1,8 +1,8 @@
 #include "engine/dsp/TruePeakLimiter.h"
 
+#include "tests/engine/StereoSignal.h"
 #include "tests/engine/TestSignals.h"
 #include "tests/engine/TruePeakReference.h"
-#include "tests/engine/StereoSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +62,13 @@ TruePeakLimiter preparedLimiter(double sr, double ceiling, double releaseMs, boo
 
 TEST(TruePeakLimiter, LookAheadRoundsHalfAwayFromZeroAndSetsTheLatency)
 {
-    struct Case { double rate; int lookAhead, delay; };
+    struct Case
+    {
+        double rate;
+        int lookAhead, delay;
+    };
     const Case cases[] = {
-        { 44100.0, 110, 121 }, { 48000.0, 120, 131 }, { 88200.0, 221, 232 }, { 96000.0, 240, 251 },
+        { 44100.0, 110, 121 },  { 48000.0, 120, 131 },  { 88200.0, 221, 232 }, { 96000.0, 240, 251 },
         { 176400.0, 441, 452 }, { 192000.0, 480, 491 }, { 2000.0, 8, 19 },
     };
     for (const Case& c : cases)
@@ -145,7 +149,8 @@ TEST(TruePeakLimiter, SingleFullScaleSampleLeavesAtTheThresholdAfterALinearRamp)
         for (int p = 0; p < d - lookAhead; ++p)
             EXPECT_EQ(gains[static_cast<size_t>(p)], 1.0) << sr << " at " << p;
         for (int p = d - lookAhead + 2; p < d; ++p)
-            EXPECT_NEAR(gains[static_cast<size_t>(p - 1)] - gains[static_cast<size_t>(p)], step, 1e-12) << sr << " at " << p;
+            EXPECT_NEAR(gains[static_cast<size_t>(p - 1)] - gains[static_cast<size_t>(p)], step, 1e-12)
+                << sr << " at " << p;
         EXPECT_NEAR(gains[static_cast<size_t>(d)], threshold, 1e-12);
     }
 }

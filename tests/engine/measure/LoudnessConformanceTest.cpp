@@ -64,7 +64,8 @@ Stereo sineAt(double frequency, double amplitude, double phaseDegrees)
     for (std::size_t n = 0; n < count; ++n)
     {
         const std::size_t edge = std::min(n, count - 1 - n);
-        const double gain = edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos(pi * static_cast<double>(edge) / static_cast<double>(fade));
+        const double gain =
+            edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos(pi * static_cast<double>(edge) / static_cast<double>(fade));
         s.left.push_back(gain * amplitude
                          * std::sin(2.0 * pi * frequency * static_cast<double>(n) / fs + phaseDegrees * pi / 180.0));
     }
@@ -94,8 +95,8 @@ enum class Reading
 {
     momentaryShortTermIntegrated, // every M after 0.4 s, every S after 3 s, and I
     integrated,
-    momentaryAfter,  // every M from `after` seconds on
-    shortTermAfter,  // every S from `after` seconds on
+    momentaryAfter, // every M from `after` seconds on
+    shortTermAfter, // every S from `after` seconds on
     maxShortTerm,
     loudnessRange,
     truePeak
@@ -112,10 +113,7 @@ struct ConformanceCase
     double after = 0.0;
 };
 
-void PrintTo(const ConformanceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ConformanceCase& c, std::ostream* os) { *os << c.name; }
 
 struct Trace
 {
@@ -160,31 +158,60 @@ std::vector<ConformanceCase> conformanceCases()
 {
     const double lu = 0.1;
     std::vector<ConformanceCase> cases {
-        { "Tech3341_1_Sine_minus23", [] { return toneSegments({ { 20, -23 } }); },
+        { "Tech3341_1_Sine_minus23",
+          [] {
+              return toneSegments({ { 20, -23 } });
+          },
           Reading::momentaryShortTermIntegrated, -23, lu, lu },
-        { "Tech3341_2_Sine_minus33", [] { return toneSegments({ { 20, -33 } }); },
+        { "Tech3341_2_Sine_minus33",
+          [] {
+              return toneSegments({ { 20, -33 } });
+          },
           Reading::momentaryShortTermIntegrated, -33, lu, lu },
-        { "Tech3341_3_RelativeGate", [] { return toneSegments({ { 10, -36 }, { 60, -23 }, { 10, -36 } }); },
+        { "Tech3341_3_RelativeGate",
+          [] {
+              return toneSegments({ { 10, -36 }, { 60, -23 }, { 10, -36 } });
+          },
           Reading::integrated, -23, lu, lu },
         { "Tech3341_4_BothGates",
-          [] { return toneSegments({ { 10, -72 }, { 10, -36 }, { 60, -23 }, { 10, -36 }, { 10, -72 } }); },
+          [] {
+              return toneSegments({ { 10, -72 }, { 10, -36 }, { 60, -23 }, { 10, -36 }, { 10, -72 } });
+          },
           Reading::integrated, -23, lu, lu },
-        { "Tech3341_5_LouderMiddle", [] { return toneSegments({ { 20, -26 }, { 20.1, -20 }, { 20, -26 } }); },
+        { "Tech3341_5_LouderMiddle",
+          [] {
+              return toneSegments({ { 20, -26 }, { 20.1, -20 }, { 20, -26 } });
+          },
           Reading::integrated, -23, lu, lu },
         { "Tech3341_9_ShortTermSteadyOverAlternation",
-          [] { return toneSegments(repeated({ { 1.34, -20 }, { 1.66, -30 } }, 5)); }, Reading::shortTermAfter, -23,
-          lu, lu, 3.0 },
+          [] {
+              return toneSegments(repeated({ { 1.34, -20 }, { 1.66, -30 } }, 5));
+          },
+          Reading::shortTermAfter, -23, lu, lu, 3.0 },
         { "Tech3341_12_MomentarySteadyOverAlternation",
-          [] { return toneSegments(repeated({ { 0.18, -20 }, { 0.22, -30 } }, 50)); }, Reading::momentaryAfter, -23,
-          lu, lu, 1.0 },
-        { "Tech3342_1_StepDown10", [] { return toneSegments({ { 20, -20 }, { 20, -30 } }); }, Reading::loudnessRange,
-          10, 1, 1 },
-        { "Tech3342_2_StepUp5", [] { return toneSegments({ { 20, -20 }, { 20, -15 } }); }, Reading::loudnessRange, 5,
-          1, 1 },
-        { "Tech3342_3_StepUp20", [] { return toneSegments({ { 20, -40 }, { 20, -20 } }); }, Reading::loudnessRange,
-          20, 1, 1 },
+          [] {
+              return toneSegments(repeated({ { 0.18, -20 }, { 0.22, -30 } }, 50));
+          },
+          Reading::momentaryAfter, -23, lu, lu, 1.0 },
+        { "Tech3342_1_StepDown10",
+          [] {
+              return toneSegments({ { 20, -20 }, { 20, -30 } });
+          },
+          Reading::loudnessRange, 10, 1, 1 },
+        { "Tech3342_2_StepUp5",
+          [] {
+              return toneSegments({ { 20, -20 }, { 20, -15 } });
+          },
+          Reading::loudnessRange, 5, 1, 1 },
+        { "Tech3342_3_StepUp20",
+          [] {
+              return toneSegments({ { 20, -40 }, { 20, -20 } });
+          },
+          Reading::loudnessRange, 20, 1, 1 },
         { "Tech3342_4_RiseAndFall",
-          [] { return toneSegments({ { 20, -50 }, { 20, -35 }, { 20, -20 }, { 20, -35 }, { 20, -50 } }); },
+          [] {
+              return toneSegments({ { 20, -50 }, { 20, -35 }, { 20, -20 }, { 20, -35 }, { 20, -50 } });
+          },
           Reading::loudnessRange, 15, 1, 1 },
         { "Tech3341_15_QuarterRate", [] { return sineAt(fs / 4, 0.5, 0); }, Reading::truePeak, -6.0, 0.4, 0.2 },
         { "Tech3341_16_QuarterRate45", [] { return sineAt(fs / 4, 0.5, 45); }, Reading::truePeak, -6.0, 0.4, 0.2 },
@@ -203,7 +230,9 @@ std::vector<ConformanceCase> conformanceCases()
     {
         const double lead = 1.0 + k * 0.005;
         cases.push_back({ "Tech3341_10_Burst" + std::to_string(k + 1),
-                          [lead] { return toneSegments({ { lead, silent }, { 3.0, -23 }, { 3.5, silent } }); },
+                          [lead] {
+                              return toneSegments({ { lead, silent }, { 3.0, -23 }, { 3.5, silent } });
+                          },
                           Reading::maxShortTerm, -23, lu, lu });
     }
     return cases;
@@ -230,17 +259,29 @@ TEST_P(LoudnessConformance, MeetsTheStandardsTolerance)
 
     switch (c.reading)
     {
-    case Reading::momentaryShortTermIntegrated:
-        expectReadingsFrom(trace.momentary, trace, 0.4, c, "momentary");
-        expectReadingsFrom(trace.shortTerm, trace, 3.0, c, "short-term");
-        expectWithin(meter.getIntegratedLoudness(), "integrated");
-        break;
-    case Reading::integrated: expectWithin(meter.getIntegratedLoudness(), "integrated"); break;
-    case Reading::momentaryAfter: expectReadingsFrom(trace.momentary, trace, c.after, c, "momentary"); break;
-    case Reading::shortTermAfter: expectReadingsFrom(trace.shortTerm, trace, c.after, c, "short-term"); break;
-    case Reading::maxShortTerm: expectWithin(meter.maxShortTermLufs, "short-term maximum"); break;
-    case Reading::loudnessRange: expectWithin(meter.getLoudnessRange(), "loudness range"); break;
-    case Reading::truePeak: expectWithin(20.0 * std::log10(meter.truePeakMax), "true peak"); break;
+        case Reading::momentaryShortTermIntegrated:
+            expectReadingsFrom(trace.momentary, trace, 0.4, c, "momentary");
+            expectReadingsFrom(trace.shortTerm, trace, 3.0, c, "short-term");
+            expectWithin(meter.getIntegratedLoudness(), "integrated");
+            break;
+        case Reading::integrated:
+            expectWithin(meter.getIntegratedLoudness(), "integrated");
+            break;
+        case Reading::momentaryAfter:
+            expectReadingsFrom(trace.momentary, trace, c.after, c, "momentary");
+            break;
+        case Reading::shortTermAfter:
+            expectReadingsFrom(trace.shortTerm, trace, c.after, c, "short-term");
+            break;
+        case Reading::maxShortTerm:
+            expectWithin(meter.maxShortTermLufs, "short-term maximum");
+            break;
+        case Reading::loudnessRange:
+            expectWithin(meter.getLoudnessRange(), "loudness range");
+            break;
+        case Reading::truePeak:
+            expectWithin(20.0 * std::log10(meter.truePeakMax), "true peak");
+            break;
     }
 }
 

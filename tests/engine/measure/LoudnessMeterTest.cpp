@@ -1,5 +1,5 @@
-#include "tests/common/AllocationCounter.h"
 #include "engine/measure/LoudnessMeter.h"
+#include "tests/common/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,7 @@ void pushSilence(LoudnessMeter& meter, double seconds)
         meter.push(0.0, 0.0, true);
 }
 
-double fromDb(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
+double fromDb(double db) { return std::pow(10.0, db / 20.0); }
 
 LoudnessMeter preparedMeter(double fs = 48000.0)
 {

@@ -86,7 +86,8 @@ Band bandBins(int b, double sampleRate)
     if (b == 9)
         hi = std::min(sampleRate / 2.0, 22600.0);
     const double df = sampleRate / n;
-    return { std::max(static_cast<int>(std::ceil(lo / df)), 1), std::min(static_cast<int>(std::floor(hi / df)), n / 2) };
+    return { std::max(static_cast<int>(std::ceil(lo / df)), 1),
+             std::min(static_cast<int>(std::floor(hi / df)), n / 2) };
 }
 
 // Expected read-out for a spectrum whose power per bin is density(frequency).
@@ -277,7 +278,8 @@ TEST(SpectrumAnalyser, UnusableSampleRateReadsFlat)
     const auto x = whiteNoise(n * 2, 14u);
     SpectrumAnalyser analyser;
     analyser.accumulateSong(x.data(), x.data(), static_cast<std::int64_t>(x.size()));
-    for (double rate : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    for (double rate :
+         { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         for (double v : analyser.getOctaveBands(rate))
             EXPECT_EQ(v, 0.0);

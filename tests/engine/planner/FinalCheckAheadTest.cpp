@@ -38,8 +38,8 @@ TEST(FinalCheckAhead, GivesExactlyTheFinalCheckItStandsFor)
 
     OutputMeasurement got;
     ASSERT_TRUE(ahead.take(settings, got));
-    const OutputMeasurement expected
-        = measureOutputStage(song.left, song.right, song.sampleRate, settings, settings.pushDb, true);
+    const OutputMeasurement expected =
+        measureOutputStage(song.left, song.right, song.sampleRate, settings, settings.pushDb, true);
     EXPECT_EQ(got.integratedLufs, expected.integratedLufs);
     EXPECT_EQ(got.truePeakDbtp, expected.truePeakDbtp);
     EXPECT_EQ(got.loudnessRange, expected.loudnessRange);

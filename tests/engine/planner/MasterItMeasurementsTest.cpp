@@ -1,12 +1,12 @@
-#include "engine/measure/LevelHistogram.h"
 #include "engine/planner/MasterItMeasurements.h"
-#include "engine/planner/MasterItProgress.h"
 #include "engine/chain/MasteringChain.h"
 #include "engine/dsp/MultibandCompressor.h"
-#include "engine/support/ScopedFlushDenormals.h"
+#include "engine/measure/LevelHistogram.h"
 #include "engine/measure/SpectrumAnalyser.h"
-#include "tests/common/SyntheticSong.h"
+#include "engine/planner/MasterItProgress.h"
 #include "engine/planner/TonePassJob.h"
+#include "engine/support/ScopedFlushDenormals.h"
+#include "tests/common/SyntheticSong.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +50,9 @@ TEST(LevelHistogram, PercentileWalksTheDistribution)
 {
     LevelHistogram h;
     for (int i = 0; i < 100; ++i)
-        h.add(-50.0 + 0.5 * i); // -50 .. -0.5 dB in 0.5 dB steps
-    EXPECT_EQ(h.percentile(10.0), -45.5);  // the 10th entry
-    EXPECT_EQ(h.percentile(90.0), -5.5);   // the 90th entry
+        h.add(-50.0 + 0.5 * i);           // -50 .. -0.5 dB in 0.5 dB steps
+    EXPECT_EQ(h.percentile(10.0), -45.5); // the 10th entry
+    EXPECT_EQ(h.percentile(90.0), -5.5);  // the 90th entry
     EXPECT_EQ(h.percentile(100.0), -0.5);
 }
 
@@ -163,8 +163,8 @@ TEST(MasterItMeasurements, SongOctaveBandsOfTooLittleOrCancelled)
     const std::vector<float> silence(20000, 0.0f);
     EXPECT_FALSE(measureSongOctaveBands(silence.data(), silence.data(), 20000, 44100.0, nullptr, bands));
     std::atomic<bool> cancel { true };
-    EXPECT_FALSE(measureSongOctaveBands(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()),
-                                        44100.0, &cancel, bands));
+    EXPECT_FALSE(measureSongOctaveBands(song.left.data(), song.right.data(),
+                                        static_cast<std::int64_t>(song.left.size()), 44100.0, &cancel, bands));
     EXPECT_EQ(bands[3], 7.0); // untouched
 }
 

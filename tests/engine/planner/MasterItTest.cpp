@@ -1,6 +1,6 @@
-#include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/MasterIt.h"
 #include "engine/chain/MasteringChain.h"
+#include "engine/measure/LoudnessMeter.h"
 #include "engine/measure/SongAnalysis.h"
 #include "engine/planner/OutputMeasurement.h"
 #include "engine/planner/StyleProfiles.h"
@@ -78,11 +78,11 @@ MasterResult runOnSilence(const SongAnalysis& analysis, const AssistChoices& cho
     return runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr);
 }
 
-MasterResult runOnSong(const SyntheticSong& song, const AssistChoices& choices,
-                       const MasterItProgress& progress = {}, const std::atomic<bool>* cancel = nullptr)
+MasterResult runOnSong(const SyntheticSong& song, const AssistChoices& choices, const MasterItProgress& progress = {},
+                       const std::atomic<bool>* cancel = nullptr)
 {
-    const SongAnalysis analysis = analyseSong(song.left.data(), song.right.data(),
-                                              static_cast<std::int64_t>(song.left.size()), song.sampleRate);
+    const SongAnalysis analysis =
+        analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), song.sampleRate);
     return runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, progress, cancel);
 }
 
@@ -139,8 +139,8 @@ TEST(MasterIt, TooLittleAudioOrAnInvalidAnalysisOnlyWarns)
     {
         const std::vector<float> audio(c.samples, 0.1f);
         int progressCalls = 0;
-        const MasterResult r = runMasterIt(audio, audio, fs, *c.analysis, choices,
-                                           [&](double, const char*) { ++progressCalls; }, nullptr);
+        const MasterResult r = runMasterIt(
+            audio, audio, fs, *c.analysis, choices, [&](double, const char*) { ++progressCalls; }, nullptr);
         EXPECT_FALSE(r.valid) << c.name;
         EXPECT_TRUE(r.steps.empty()) << c.name;
         ASSERT_EQ(r.warnings.size(), 1u) << c.name;
@@ -299,8 +299,8 @@ TEST(MasterIt, PlrWarningBelowTheStylesHabit)
     const SongAnalysis analysis = handAnalysis(choices);
     MasterResult r;
     r.targetLufs = r.reachedLufs = -9.0;
-    const std::string warning
-        = "Hitting -9.0 LUFS squashes the peaks (PLR 5.9 dB; Pop usually keeps 7.0+). Try a gentler loudness setting for more punch.";
+    const std::string warning = "Hitting -9.0 LUFS squashes the peaks (PLR 5.9 dB; Pop usually keeps 7.0+). Try a "
+                                "gentler loudness setting for more punch.";
 
     r.plr = 5.9;
     EXPECT_EQ(masterItWarnings(analysis, getStyleProfile(popStyle), r), std::vector<std::string> { warning });
@@ -318,7 +318,8 @@ TEST(MasterIt, WarningsNeverPrintNegativeZero)
     r.plr = 10.0;
     const auto warnings = masterItWarnings(analysis, getStyleProfile(popStyle), r);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "The mix has phase problems (correlation 0.0). Check for flipped or widened parts that cancel in mono.");
+    EXPECT_EQ(warnings[0],
+              "The mix has phase problems (correlation 0.0). Check for flipped or widened parts that cancel in mono.");
 }
 
 class MasterItMainRoad : public ::testing::TestWithParam<std::tuple<double, int>>

@@ -1,7 +1,7 @@
+#include "engine/chain/MasteringChain.h"
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/MasterItMeasurements.h"
 #include "engine/planner/MasterItProgress.h"
-#include "engine/chain/MasteringChain.h"
 #include "engine/support/ScopedFlushDenormals.h"
 #include "tests/common/SyntheticSong.h"
 
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 TEST(MeasureOutputStage, OutputStagePushesExactlyTheSongIntoTheMeter)
@@ -153,7 +153,8 @@ TEST(MeasureOutputStage, LongSongsGiveExactlyTheSequentialResult)
         settings.limiterReleaseMs = 80.0;
         settings.ceilingDbtp = -1.5;
         const OutputMeasurement expected = sequentialReference(song, settings, c.pushDb, c.peaks);
-        const OutputMeasurement got = measureOutputStage(song.left, song.right, song.sampleRate, settings, c.pushDb, c.peaks);
+        const OutputMeasurement got =
+            measureOutputStage(song.left, song.right, song.sampleRate, settings, c.pushDb, c.peaks);
         EXPECT_EQ(got.integratedLufs, expected.integratedLufs) << c.name;
         EXPECT_EQ(got.truePeakDbtp, expected.truePeakDbtp) << c.name;
         EXPECT_EQ(got.loudnessRange, expected.loudnessRange) << c.name;
@@ -169,8 +170,9 @@ TEST(MeasureOutputStage, ACancelDuringALongRenderReturnsPromptly)
     const auto song = makeProgrammeSong(10.0, 48000.0);
     std::atomic<bool> cancel { false };
     std::thread canceller([&cancel] { cancel = true; });
-    const OutputMeasurement m = measureOutputStage(song.left, song.right, song.sampleRate, ChainSettings {}, 6.0, true, &cancel);
+    const OutputMeasurement m =
+        measureOutputStage(song.left, song.right, song.sampleRate, ChainSettings {}, 6.0, true, &cancel);
     canceller.join();
     EXPECT_TRUE(isCancelled(&cancel));
-    (void) m;
+    (void)m;
 }

@@ -159,10 +159,7 @@ struct LufsCase
     double expected;
 };
 
-void PrintTo(const LufsCase& c, std::ostream* os)
-{
-    *os << c.what;
-}
+void PrintTo(const LufsCase& c, std::ostream* os) { *os << c.what; }
 
 class TargetLufs : public ::testing::TestWithParam<LufsCase>
 {
@@ -185,25 +182,22 @@ AssistChoices custom(double lufs)
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, TargetLufs,
-    ::testing::Values(LufsCase { "Gentle, Trap", choices(7, 1, 0), -11.5 },
-                      LufsCase { "Balanced, no style", choices(18, 1, 1), -12.0 },
-                      LufsCase { "Loud, Pop", choices(0, 1, 2), -9.0 },
-                      LufsCase { "Streaming", choices(11, 1, 3), -14.0 },
-                      LufsCase { "Apple", choices(11, 1, 4), -16.0 },
-                      LufsCase { "Broadcast", choices(2, 1, 5), -23.0 },
-                      LufsCase { "Match without a reference", choices(7, 1, 6), -9.5 },
-                      LufsCase { "Match an invalid reference", withReference(-9.0, false), -9.5 },
-                      LufsCase { "Match a reference", withReference(-9.0, true), -9.0 },
-                      LufsCase { "Match a very loud reference", withReference(-3.2, true), -5.0 },
-                      LufsCase { "Match a very quiet reference", withReference(-45.0, true), -30.0 },
-                      LufsCase { "Match a corrupt reference",
-                                 withReference(std::numeric_limits<double>::quiet_NaN(), true), -9.5 },
-                      LufsCase { "Custom", custom(-12.5), -12.5 },
-                      LufsCase { "Custom too quiet", custom(-40.0), -30.0 },
-                      LufsCase { "Custom too loud", custom(0.0), -5.0 },
-                      LufsCase { "Custom not a number", custom(std::numeric_limits<double>::quiet_NaN()), -11.0 },
-                      LufsCase { "Unknown choice", choices(0, 1, 42), -11.0 },
-                      LufsCase { "Negative choice", choices(0, 1, -1), -11.0 }),
+    ::testing::Values(
+        LufsCase { "Gentle, Trap", choices(7, 1, 0), -11.5 },
+        LufsCase { "Balanced, no style", choices(18, 1, 1), -12.0 }, LufsCase { "Loud, Pop", choices(0, 1, 2), -9.0 },
+        LufsCase { "Streaming", choices(11, 1, 3), -14.0 }, LufsCase { "Apple", choices(11, 1, 4), -16.0 },
+        LufsCase { "Broadcast", choices(2, 1, 5), -23.0 },
+        LufsCase { "Match without a reference", choices(7, 1, 6), -9.5 },
+        LufsCase { "Match an invalid reference", withReference(-9.0, false), -9.5 },
+        LufsCase { "Match a reference", withReference(-9.0, true), -9.0 },
+        LufsCase { "Match a very loud reference", withReference(-3.2, true), -5.0 },
+        LufsCase { "Match a very quiet reference", withReference(-45.0, true), -30.0 },
+        LufsCase { "Match a corrupt reference", withReference(std::numeric_limits<double>::quiet_NaN(), true), -9.5 },
+        LufsCase { "Custom", custom(-12.5), -12.5 }, LufsCase { "Custom too quiet", custom(-40.0), -30.0 },
+        LufsCase { "Custom too loud", custom(0.0), -5.0 },
+        LufsCase { "Custom not a number", custom(std::numeric_limits<double>::quiet_NaN()), -11.0 },
+        LufsCase { "Unknown choice", choices(0, 1, 42), -11.0 },
+        LufsCase { "Negative choice", choices(0, 1, -1), -11.0 }),
     [](const ::testing::TestParamInfo<LufsCase>& testCase) {
         std::string name;
         for (const char* c = testCase.param.what; *c != '\0'; ++c)

@@ -1,5 +1,5 @@
-#include "tests/common/AllocationCounter.h"
 #include "engine/space/SpaceEngine.h"
+#include "tests/common/AllocationCounter.h"
 #include "tests/engine/StereoSignal.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +26,9 @@ Stereo sine(double frequencyHz, double amplitude, double sampleRate, std::size_t
     return stereoSine(frequencyHz, amplitude, sampleRate, samples, 0.3);
 }
 
-Stereo noise(double amplitude, std::size_t samples)
-{
-    return stereoNoise(amplitude, samples, 0x2545F4914F6CDD1Dull);
-}
+Stereo noise(double amplitude, std::size_t samples) { return stereoNoise(amplitude, samples, 0x2545F4914F6CDD1Dull); }
 
-Stereo silence(std::size_t samples)
-{
-    return stereoSilence(samples);
-}
+Stereo silence(std::size_t samples) { return stereoSilence(samples); }
 
 // Mean power of both channels over [from, end).
 double power(const Stereo& s, std::size_t from)
@@ -89,7 +83,11 @@ TEST(SpaceSoftClip, PassesBelowKneeAndStaysUnderTheBound)
 TEST(SpaceEngine, OffOrDryIsBitExact)
 {
     const Stereo in = noise(1.5, 4000); // beyond full scale: not even the soft clip may run
-    struct Case { std::int32_t mode; double mix; };
+    struct Case
+    {
+        std::int32_t mode;
+        double mix;
+    };
     for (const Case c : { Case { 0, 1.0 }, Case { 4, 0.0 }, Case { 17, 0.0 }, Case { 0, 0.5 }, Case { 99, 1.0 } })
     {
         SpaceEngine engine;
@@ -193,8 +191,13 @@ TEST(SpaceEngine, NoiseIsNotReseededByPrepare)
 
 TEST(SpaceEngine, LineWhineOnlyWhenItFitsTheRate)
 {
-    struct Case { double fs; bool present; };
-    for (const Case c : { Case { 32000.0, false }, Case { 44100.0, true }, Case { 48000.0, true }, Case { 96000.0, true } })
+    struct Case
+    {
+        double fs;
+        bool present;
+    };
+    for (const Case c :
+         { Case { 32000.0, false }, Case { 44100.0, true }, Case { 48000.0, true }, Case { 96000.0, true } })
     {
         SpaceEngine engine;
         engine.prepare(c.fs);

@@ -1,5 +1,5 @@
-#include "engine/dsp/BiquadCoeffs.h"
 #include "engine/space/SpaceProfile.h"
+#include "engine/dsp/BiquadCoeffs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,10 @@ void expectDefaultProfile(const SpaceProfile& p)
     EXPECT_TRUE(p.stages.empty());
     EXPECT_EQ(p.reverbDamping, 0.5);
     EXPECT_EQ(p.hissHighPassHz, 3000.0);
-    const double zeros[] = { p.mono, p.driveDb, p.compression, p.hardClip, p.reverbSize, p.reverbMix,
-                             p.wowDepthMs, p.wowRateHz, p.flutterDepthMs, p.flutterRateHz, p.hiss,
-                             p.crackle, p.pops, p.rumble, p.hum, p.whine, p.dropouts, p.sweep, p.levelDb };
+    const double zeros[] = { p.mono,      p.driveDb,    p.compression, p.hardClip,       p.reverbSize,
+                             p.reverbMix, p.wowDepthMs, p.wowRateHz,   p.flutterDepthMs, p.flutterRateHz,
+                             p.hiss,      p.crackle,    p.pops,        p.rumble,         p.hum,
+                             p.whine,     p.dropouts,   p.sweep,       p.levelDb };
     for (double v : zeros)
         EXPECT_EQ(v, 0.0);
 }
@@ -65,10 +66,14 @@ TEST(SpaceProfile, EveryPlaceFitsTheEngineAndIsSane)
     {
         const SpaceProfile p = SpaceProfile::forMode(mode);
         EXPECT_LE(p.stages.size(), SpaceStageList::capacity);
-        EXPECT_GE(p.mono, 0.0); EXPECT_LE(p.mono, 1.0);
-        EXPECT_GE(p.compression, 0.0); EXPECT_LE(p.compression, 1.0);
-        EXPECT_GE(p.reverbMix, 0.0); EXPECT_LE(p.reverbMix, 1.0);
-        EXPECT_GE(p.reverbDamping, 0.0); EXPECT_LE(p.reverbDamping, 0.99);
+        EXPECT_GE(p.mono, 0.0);
+        EXPECT_LE(p.mono, 1.0);
+        EXPECT_GE(p.compression, 0.0);
+        EXPECT_LE(p.compression, 1.0);
+        EXPECT_GE(p.reverbMix, 0.0);
+        EXPECT_LE(p.reverbMix, 1.0);
+        EXPECT_GE(p.reverbDamping, 0.0);
+        EXPECT_LE(p.reverbDamping, 0.99);
         for (const SpaceFilterStage& s : p.stages)
         {
             EXPECT_GT(s.frequencyHz, 20.0);
