@@ -48,6 +48,22 @@ public:
     ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
     ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
 
+    // Whether the calling thread flushes denormals now, as an instance of this class sets it up
+    // (false where the mode cannot be switched).
+    static bool isOn() noexcept
+    {
+#if defined(VESK_DENORMALS_SSE)
+        const unsigned int both = flushToZeroBit | denormalsAreZeroBit;
+        return (_mm_getcsr() & both) == both;
+#elif defined(VESK_DENORMALS_AARCH64)
+        std::uint64_t fpcr;
+        asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+        return (fpcr & flushToZeroBit) != 0;
+#else
+        return false;
+#endif
+    }
+
     // Whether this build can switch the mode at all (false on other architectures, where the
     // helper does nothing).
     static constexpr bool isSupported() noexcept
