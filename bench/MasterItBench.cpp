@@ -106,7 +106,8 @@ static void BM_MasterItFourMinuteSong(benchmark::State& state)
     for (auto _ : state)
     {
         stats = MasterItStats {};
-        result = runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr, &stats);
+        result = runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr,
+                             ParallelWork::forThisMachine(), &stats);
         benchmark::DoNotOptimize(result.reachedLufs);
     }
     masterItSeconds = stats.totalSeconds;

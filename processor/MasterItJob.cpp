@@ -24,6 +24,9 @@ MasterResult failedResult(const char* text) noexcept
     }
     return result;
 }
+
+// The user waits for the plan: its renders use every core of the machine.
+ParallelWork workers() noexcept { return ParallelWork::forThisMachine(); }
 } // namespace
 
 MasterResult MasterItJob::run(const MasterItProgress& progress, const std::atomic<bool>* cancel,
@@ -68,7 +71,7 @@ MasterResult MasterItJob::plan(const MasterItProgress& progress, const std::atom
         const float* songRight = song->audio.getReadPointer(song->audio.getNumChannels() > 1 ? 1 : 0);
         const std::vector<float> songL(songLeft, songLeft + n);
         const std::vector<float> songR(songRight, songRight + n);
-        return runMasterIt(songL, songR, song->sampleRate, song->analysis, choices, progress, cancel);
+        return runMasterIt(songL, songR, song->sampleRate, song->analysis, choices, progress, cancel, workers());
     }
 
     if (left == nullptr || right == nullptr)
@@ -79,5 +82,5 @@ MasterResult MasterItJob::plan(const MasterItProgress& progress, const std::atom
     const SongAnalysis analysis = analyseSong(left->data(), right->data(), count, sampleRate, cancel);
     if (isCancelled(cancel))
         return {};
-    return runMasterIt(*left, *right, sampleRate, analysis, choices, progress, cancel);
+    return runMasterIt(*left, *right, sampleRate, analysis, choices, progress, cancel, workers());
 }

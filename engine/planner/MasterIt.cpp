@@ -122,9 +122,10 @@ class Planner
 public:
     Planner(const std::vector<float>& leftIn, const std::vector<float>& rightIn, double rate,
             const SongAnalysis& songAnalysis, const AssistChoices& assistChoices,
-            const MasterItProgress& progressCallback, const std::atomic<bool>* cancelFlag, MasterItStats* statsToFill)
+            const MasterItProgress& progressCallback, const std::atomic<bool>* cancelFlag, const ParallelWork& workers,
+            MasterItStats* statsToFill)
         : left(leftIn), right(rightIn), sampleRate(rate), analysis(songAnalysis), choices(assistChoices),
-          progress(progressCallback), cancel(cancelFlag), stats(statsToFill),
+          progress(progressCallback), cancel(cancelFlag), parallel(workers), stats(statsToFill),
           style(getStyleProfile(assistChoices.style))
     {
         n = static_cast<std::int64_t>(std::min(left.size(), right.size()));
@@ -173,6 +174,7 @@ private:
     const AssistChoices& choices;
     const MasterItProgress& progress;
     const std::atomic<bool>* cancel;
+    const ParallelWork parallel;
     MasterItStats* stats;
     const StyleProfile& style;
 
@@ -686,16 +688,16 @@ MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float
                          const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
                          const std::atomic<bool>* cancel)
 {
-    return runMasterIt(left, right, sampleRate, analysis, choices, progress, cancel, nullptr);
+    return runMasterIt(left, right, sampleRate, analysis, choices, progress, cancel, ParallelWork {}, nullptr);
 }
 
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
                          const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
-                         const std::atomic<bool>* cancel, MasterItStats* stats)
+                         const std::atomic<bool>* cancel, const ParallelWork& parallel, MasterItStats* stats)
 {
     const ScopedFlushDenormals flushDenormals;
     const auto start = std::chrono::steady_clock::now();
-    Planner planner(left, right, sampleRate, analysis, choices, progress, cancel, stats);
+    Planner planner(left, right, sampleRate, analysis, choices, progress, cancel, parallel, stats);
     MasterResult result = planner.run();
     if (stats != nullptr)
         stats->totalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,6 +6,7 @@
 #include "engine/planner/MasterItStats.h"
 #include "engine/planner/MasterResult.h"
 #include "engine/planner/StyleProfile.h"
+#include "engine/support/ParallelWork.h"
 
 #include <atomic>
 #include <string>
@@ -20,10 +21,12 @@ MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float
                          const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
                          const std::atomic<bool>* cancel);
 
-// The same run, also counting and timing its whole-song passes into stats (when not null).
+// The same run with its renders and measurements spread over the given workers (the plan is
+// the same whatever their number), also counting and timing its whole-song passes into stats
+// when stats is not null.
 MasterResult runMasterIt(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
                          const SongAnalysis& analysis, const AssistChoices& choices, const MasterItProgress& progress,
-                         const std::atomic<bool>* cancel, MasterItStats* stats);
+                         const std::atomic<bool>* cancel, const ParallelWork& parallel, MasterItStats* stats = nullptr);
 
 // The warnings of a finished plan, from the song's analysis, the chosen style and the
 // figures of the planned master.

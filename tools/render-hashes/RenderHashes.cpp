@@ -227,7 +227,8 @@ void addPlans(Results& out)
 
     for (const Case& c : cases)
     {
-        const MasterResult r = runMasterIt(song.left, song.right, song.sampleRate, analysis, c.choices, {}, nullptr);
+        const MasterResult r = runMasterIt(song.left, song.right, song.sampleRate, analysis, c.choices, {}, nullptr,
+                                           ParallelWork::forThisMachine());
         Hash h;
         h.add(r.valid);
         addSettings(h, r.settings);
