@@ -424,11 +424,16 @@ int DravonAudioProcessor::readAnalyserSamples(float* left, float* right, int max
 }
 
 //==============================================================================
-ChainSettings DravonAudioProcessor::getChainSettings() const noexcept { return parameterReader.readChainSettings(); }
+juce::AudioProcessorValueTreeState::ParameterLayout DravonAudioProcessor::createParameterLayout()
+{
+    return ::createParameterLayout();
+}
+
+ChainSettings DravonAudioProcessor::getChainSettings() const noexcept { return parameterBridge.getChainSettings(); }
 
 AssistChoices DravonAudioProcessor::getAssistChoices() const
 {
-    auto choices = parameterReader.readAssistChoices();
+    auto choices = parameterBridge.getAssistChoices();
     if (const auto slot = getReference())
     {
         choices.hasReference = slot->analysis.valid;
@@ -439,72 +444,10 @@ AssistChoices DravonAudioProcessor::getAssistChoices() const
 
 void DravonAudioProcessor::setParameterValue(const juce::String& parameterID, float plainValue)
 {
-    auto* parameter = parameters.getParameter(parameterID);
-    if (parameter == nullptr || !std::isfinite(plainValue))
-        return;
-
-    const auto& range = parameter->getNormalisableRange();
-    const float normalised = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(range.snapToLegalValue(plainValue)));
-
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost(normalised);
-    parameter->endChangeGesture();
+    parameterBridge.setParameterValue(parameterID, plainValue);
 }
 
-void DravonAudioProcessor::applyMasterResult(const ChainSettings& s)
-{
-    const auto put = [this](const juce::String& id, double value) { setParameterValue(id, static_cast<float>(value)); };
-    const auto putSwitch = [this](const juce::String& id, bool on) { setParameterValue(id, on ? 1.0f : 0.0f); };
-
-    put("in_trim", s.inputTrimDb);
-    for (int band = 0; band < 10; ++band)
-        put(toneBandParamId(band), s.toneGainDb[band]);
-    put("tb_amt", s.toneAmount * 100.0);
-    put("eq_lc", s.eq.lowCutHz);
-    putSwitch("eq_lc24", s.eq.lowCut24);
-    put("eq_ls_g", s.eq.lowShelfDb);
-    for (int bell = 0; bell < 3; ++bell)
-        put(bellParamId(bell + 1, "g"), s.eq.bellDb[bell]);
-    put("eq_hs_g", s.eq.highShelfDb);
-    put("st_mono", s.bassMonoHz);
-    put("st_width", s.width * 100.0);
-
-    putSwitch("mb_on", s.multibandOn);
-    put("mb_x1", s.multiband.split1Hz);
-    put("mb_x2", s.multiband.split2Hz);
-    put("mb_mix", s.multiband.mix * 100.0);
-    for (int band = 0; band < 3; ++band)
-    {
-        const auto& c = s.multiband.band[band];
-        put(bandParamId(band, "thr"), c.thresholdDb);
-        put(bandParamId(band, "ratio"), c.ratio);
-        put(bandParamId(band, "att"), c.attackMs);
-        put(bandParamId(band, "rel"), c.releaseMs);
-        put(bandParamId(band, "gain"), s.multiband.bandGainDb[band]);
-    }
-
-    putSwitch("gl_on", s.glueOn);
-    put("gl_thr", s.glue.thresholdDb);
-    put("gl_ratio", s.glue.ratio);
-    put("gl_att", s.glue.attackMs);
-    put("gl_rel", s.glue.releaseMs);
-    putSwitch("gl_auto", s.glue.autoRelease);
-    put("gl_mix", s.glue.mix * 100.0);
-    put("gl_sc", s.glue.sidechainHz);
-    put("gl_makeup", s.glue.makeupDb);
-
-    putSwitch("sat_on", s.warmthOn);
-    put("sat_type", s.warmthType);
-    put("sat_drive", s.driveDb);
-    put("sat_mix", s.warmthMix * 100.0);
-
-    putSwitch("lim_on", s.limiterOn);
-    put("lim_push", s.pushDb);
-    put("lim_ceil", s.ceilingDbtp);
-    put("lim_rel", s.limiterReleaseMs);
-    putSwitch("lim_auto", s.limiterAutoRelease);
-    put("lim_clip", s.clipperAmount * 100.0);
-}
+void DravonAudioProcessor::applyMasterResult(const ChainSettings& plan) { parameterBridge.applyMasterResult(plan); }
 
 //==============================================================================
 std::shared_ptr<TrackSlot> DravonAudioProcessor::getSong() const

@@ -10,7 +10,7 @@
 #include "processor/BackgroundJobState.h"
 #include "processor/JobPool.h"
 #include "processor/MeterReadings.h"
-#include "processor/ParameterReader.h"
+#include "processor/ParameterBridge.h"
 #include "processor/TrackPlayer.h"
 #include "processor/TrackSlot.h"
 
@@ -35,6 +35,7 @@ public:
     DravonAudioProcessor();
     ~DravonAudioProcessor() override;
 
+    // The 75 host parameters in host order (the layout's own function; kept here by name).
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // Output delay added by the processor on top of the chain's own latency figure.
@@ -233,7 +234,7 @@ private:
     void runExport(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination, int bitDepth);
     void finishExport(const juce::String& message, BackgroundJobState state);
 
-    ParameterReader parameterReader { parameters };
+    ParameterBridge parameterBridge { parameters };
 
     std::atomic<bool> prepared { false }; // a usable prepareToPlay has run
     std::int32_t maxBlockSize = 512;

@@ -3,7 +3,6 @@
 #include "processor/DravonAudioProcessor.h"
 
 #include "processor/MasterItJob.h"
-#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,8 +17,6 @@ constexpr double minimumCaptureSeconds = 5.0;
 // The audio thread holds the capture for at most one block; this is far longer than any
 // block a host sends, yet short enough not to freeze the window if the audio thread stalls.
 constexpr auto captureWaitLimit = std::chrono::milliseconds(250);
-
-bool isMasterItChoice(const juce::String& parameterID) { return parameterID.startsWith("as_"); }
 } // namespace
 
 //==============================================================================
@@ -219,7 +216,7 @@ void DravonAudioProcessor::handleAsyncUpdate()
 
     if (result.valid)
     {
-        undoState = parameters.copyState(); // flushes the current values first
+        undoState = parameterBridge.snapshot(); // flushes the current values first
         applyMasterResult(result.settings);
         resetMetersRequested = true; // the meters measure the new master from zero
     }
@@ -235,16 +232,8 @@ void DravonAudioProcessor::revertMasterIt()
     if (!undoState.isValid())
         return;
 
-    auto current = parameters.copyState();
-    for (auto* parameter : getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        if (ranged == nullptr || isMasterItChoice(ranged->paramID))
-            continue;
-        const auto saved = undoState.getChildWithProperty("id", ranged->paramID);
-        if (saved.isValid() && saved.hasProperty("value"))
-            setParameterValue(ranged->paramID, static_cast<float>(saved.getProperty("value")));
-    }
+    auto current = parameterBridge.snapshot();
+    parameterBridge.restoreSnapshot(undoState);
     undoState = std::move(current);
 }
 
@@ -257,25 +246,7 @@ bool DravonAudioProcessor::copyReport(MasterResult& out)
 
 void DravonAudioProcessor::applyCoachFix(const dravon::CoachFix& fix)
 {
-    const auto value = static_cast<float>(fix.value);
-    switch (fix.kind)
-    {
-        case CoachFixKind::push:
-            setParameterValue("lim_push", value);
-            break;
-        case CoachFixKind::toneBand:
-            // A band outside 0..9 names no parameter and changes nothing.
-            setParameterValue(toneBandParamId(static_cast<int>(fix.bandIndex)), value);
-            break;
-        case CoachFixKind::bassMono:
-            setParameterValue("st_mono", value);
-            break;
-        case CoachFixKind::width:
-            setParameterValue("st_width", static_cast<float>(fix.value * 100.0));
-            break;
-        case CoachFixKind::none:
-            break;
-    }
+    parameterBridge.applyCoachFix(fix);
     // The coach judges the fixed master from fresh measurements.
     resetMetersRequested = true;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/chain/BandCurve.h"
 #include "engine/planner/StyleProfiles.h"
-#include "processor/DravonAudioProcessor.h"
+#include "processor/ParameterTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,138 +41,45 @@ std::function<float(const juce::String&)> offOrFrequency(float offValue)
     };
 }
 
-using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
-
-juce::ParameterID pid(const juce::String& id) { return juce::ParameterID { id, 1 }; }
-
-void addFloat(ParameterList& list, const juce::String& id, const juce::String& name,
-              juce::NormalisableRange<float> range, float defaultValue,
-              const juce::AudioParameterFloatAttributes& attributes)
+juce::AudioParameterFloatAttributes attributesFor(const ParameterTable::Text& text)
 {
-    list.push_back(std::make_unique<juce::AudioParameterFloat>(pid(id), name, range, defaultValue, attributes));
-}
-
-void addLinear(ParameterList& list, const juce::String& id, const juce::String& name, float start, float end,
-               float step, float defaultValue, const char* unit, int decimals, float skew = 1.0f)
-{
-    addFloat(list, id, name, juce::NormalisableRange<float>(start, end, step, skew), defaultValue,
-             makeUnitAttributes(unit, decimals));
-}
-
-void addFrequency(ParameterList& list, const juce::String& id, const juce::String& name, float start, float end,
-                  float defaultValue)
-{
-    addFloat(list, id, name, makeLogFrequencyRange(start, end), defaultValue, makeFrequencyAttributes());
-}
-
-void addSwitch(ParameterList& list, const juce::String& id, const juce::String& name, bool defaultValue)
-{
-    list.push_back(std::make_unique<juce::AudioParameterBool>(pid(id), name, defaultValue));
-}
-
-void addChoice(ParameterList& list, const juce::String& id, const juce::String& name, const juce::StringArray& choices,
-               int defaultIndex)
-{
-    list.push_back(std::make_unique<juce::AudioParameterChoice>(pid(id), name, choices, defaultIndex));
-}
-
-void addInputAndTone(ParameterList& list)
-{
-    addLinear(list, "in_trim", "Input Trim", -24.0f, 24.0f, 0.1f, 0.0f, "dB", 1);
-    for (int band = 0; band < 10; ++band)
-        addLinear(list, toneBandParamId(band), toneBandParamName(band), -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
-    addLinear(list, "tb_amt", "Tone Amount", 0.0f, 150.0f, 1.0f, 100.0f, "%", 0);
-}
-
-void addEqualiser(ParameterList& list)
-{
-    addFloat(list, "eq_lc", "Low Cut", makeLogFrequencyRange(10.0f, 300.0f), 10.0f, makeLowCutAttributes());
-    addSwitch(list, "eq_lc24", "Low Cut 24 dB", false);
-    addFrequency(list, "eq_ls_f", "Low Shelf Freq", 20.0f, 500.0f, 80.0f);
-    addLinear(list, "eq_ls_g", "Low Shelf Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
-
-    const float bellDefaults[3] { 250.0f, 1500.0f, 5000.0f };
-    for (int bell = 1; bell <= 3; ++bell)
+    switch (text.kind)
     {
-        const auto name = "Bell " + juce::String(bell);
-        addFrequency(list, bellParamId(bell, "f"), name + " Freq", 30.0f, 18000.0f, bellDefaults[bell - 1]);
-        addLinear(list, bellParamId(bell, "g"), name + " Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
-        addLinear(list, bellParamId(bell, "q"), name + " Q", 0.3f, 6.0f, 0.01f, 1.0f, "", 2, 0.5f);
+        case ParameterTable::TextKind::unit:
+            return makeUnitAttributes(text.unit, text.decimals);
+        case ParameterTable::TextKind::frequency:
+            return makeFrequencyAttributes();
+        case ParameterTable::TextKind::lowCut:
+            return makeLowCutAttributes();
+        case ParameterTable::TextKind::bassMono:
+            return makeBassMonoAttributes();
+        case ParameterTable::TextKind::none:
+            break;
     }
-
-    addFrequency(list, "eq_hs_f", "High Shelf Freq", 1000.0f, 20000.0f, 10000.0f);
-    addLinear(list, "eq_hs_g", "High Shelf Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
+    return {};
 }
 
-void addStereo(ParameterList& list)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterTable::Row& row)
 {
-    addFloat(list, "st_mono", "Bass Mono", juce::NormalisableRange<float>(0.0f, 300.0f, 1.0f), 0.0f,
-             makeBassMonoAttributes());
-    addLinear(list, "st_width", "Width", 0.0f, 200.0f, 1.0f, 100.0f, "%", 0);
-}
-
-void addMultiband(ParameterList& list)
-{
-    addSwitch(list, "mb_on", "Multiband On", false);
-    addFrequency(list, "mb_x1", "Low Split", 40.0f, 1000.0f, 150.0f);
-    addFrequency(list, "mb_x2", "High Split", 1000.0f, 12000.0f, 3000.0f);
-    addLinear(list, "mb_mix", "Multiband Mix", 0.0f, 100.0f, 1.0f, 100.0f, "%", 0);
-
-    const char* bandWords[3] { "Low", "Mid", "High" };
-    const float attackDefaults[3] { 30.0f, 15.0f, 5.0f };
-    const float releaseDefaults[3] { 250.0f, 150.0f, 90.0f };
-    for (int band = 0; band < 3; ++band)
+    const juce::ParameterID id { row.id, 1 };
+    const juce::String name(row.name);
+    const auto& r = row.range;
+    switch (r.kind)
     {
-        const juce::String word(bandWords[band]);
-        addLinear(list, bandParamId(band, "thr"), word + " Threshold", -60.0f, 0.0f, 0.1f, -20.0f, "dB", 1);
-        addLinear(list, bandParamId(band, "ratio"), word + " Ratio", 1.0f, 10.0f, 0.1f, 2.0f, ":1", 1, 0.5f);
-        addLinear(list, bandParamId(band, "att"), word + " Attack", 0.1f, 200.0f, 0.1f, attackDefaults[band], "ms", 1,
-                  0.4f);
-        addLinear(list, bandParamId(band, "rel"), word + " Release", 10.0f, 2000.0f, 1.0f, releaseDefaults[band], "ms",
-                  0, 0.4f);
-        addLinear(list, bandParamId(band, "gain"), word + " Gain", -12.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
+        case ParameterTable::Kind::linear:
+            return std::make_unique<juce::AudioParameterFloat>(
+                id, name, juce::NormalisableRange<float>(r.start, r.end, r.step, r.skew), row.defaultValue,
+                attributesFor(row.text));
+        case ParameterTable::Kind::logFrequency:
+            return std::make_unique<juce::AudioParameterFloat>(id, name, makeLogFrequencyRange(r.start, r.end),
+                                                               row.defaultValue, attributesFor(row.text));
+        case ParameterTable::Kind::toggle:
+            return std::make_unique<juce::AudioParameterBool>(id, name, row.defaultValue > 0.5f);
+        case ParameterTable::Kind::choice:
+            return std::make_unique<juce::AudioParameterChoice>(id, name, r.choices(),
+                                                                static_cast<int>(row.defaultValue));
     }
-}
-
-void addGlue(ParameterList& list)
-{
-    addSwitch(list, "gl_on", "Glue On", false);
-    addLinear(list, "gl_thr", "Glue Threshold", -40.0f, 0.0f, 0.1f, -18.0f, "dB", 1);
-    addLinear(list, "gl_ratio", "Glue Ratio", 1.0f, 10.0f, 0.1f, 2.0f, ":1", 1, 0.5f);
-    addLinear(list, "gl_att", "Glue Attack", 0.1f, 100.0f, 0.1f, 30.0f, "ms", 1, 0.4f);
-    addLinear(list, "gl_rel", "Glue Release", 10.0f, 1500.0f, 1.0f, 150.0f, "ms", 0, 0.4f);
-    addSwitch(list, "gl_auto", "Glue Auto Release", true);
-    addLinear(list, "gl_mix", "Glue Mix", 0.0f, 100.0f, 1.0f, 100.0f, "%", 0);
-    addFrequency(list, "gl_sc", "Glue Sidechain HPF", 20.0f, 300.0f, 90.0f);
-    addLinear(list, "gl_makeup", "Glue Makeup", -6.0f, 12.0f, 0.1f, 0.0f, "dB", 1);
-}
-
-void addOutput(ParameterList& list)
-{
-    addSwitch(list, "sat_on", "Warmth On", false);
-    addChoice(list, "sat_type", "Warmth Type", { "Tape", "Tube", "Console" }, 0);
-    addLinear(list, "sat_drive", "Warmth Drive", 0.0f, 18.0f, 0.1f, 2.0f, "dB", 1);
-    addLinear(list, "sat_mix", "Warmth Mix", 0.0f, 100.0f, 1.0f, 100.0f, "%", 0);
-
-    addSwitch(list, "lim_on", "Limiter On", true);
-    addLinear(list, "lim_push", "Push", -12.0f, 24.0f, 0.01f, 0.0f, "dB", 1);
-    addLinear(list, "lim_ceil", "Ceiling", -6.0f, 0.0f, 0.1f, -1.0f, "dBTP", 1);
-    addLinear(list, "lim_rel", "Limiter Release", 5.0f, 1000.0f, 1.0f, 120.0f, "ms", 0, 0.4f);
-    addSwitch(list, "lim_auto", "Limiter Auto Release", true);
-    addLinear(list, "lim_clip", "Clipper", 0.0f, 100.0f, 1.0f, 0.0f, "%", 0);
-    addChoice(list, "dither", "Dither", { "Off", "24-bit", "16-bit" }, 0);
-}
-
-void addSpaceAndAssist(ParameterList& list)
-{
-    addChoice(list, "sp_mode", "Space", spaceModeNames(), 0);
-    addLinear(list, "sp_amt", "Space Amount", 0.0f, 100.0f, 1.0f, 70.0f, "%", 0);
-    addLinear(list, "sp_mix", "Space Mix", 0.0f, 100.0f, 1.0f, 100.0f, "%", 0);
-
-    addChoice(list, "as_genre", "Style", styleChoiceNames(), 18);
-    addChoice(list, "as_char", "Character", { "Warm", "Balanced", "Bright" }, 1);
-    addChoice(list, "as_loud", "Loudness", loudnessChoiceNames(), 1);
-    addLinear(list, "as_custom", "Custom LUFS", -30.0f, -5.0f, 0.5f, -12.0f, "LUFS", 1);
+    return {};
 }
 } // namespace
 
@@ -284,15 +191,16 @@ juce::StringArray loudnessChoiceNames()
     return { "Gentle", "Balanced", "Loud", "Streaming -14", "Apple -16", "Broadcast -23", "Match Reference", "Custom" };
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout DravonAudioProcessor::createParameterLayout()
+juce::StringArray warmthTypeNames() { return { "Tape", "Tube", "Console" }; }
+
+juce::StringArray ditherChoiceNames() { return { "Off", "24-bit", "16-bit" }; }
+
+juce::StringArray characterChoiceNames() { return { "Warm", "Balanced", "Bright" }; }
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    ParameterList list;
-    addInputAndTone(list);
-    addEqualiser(list);
-    addStereo(list);
-    addMultiband(list);
-    addGlue(list);
-    addOutput(list);
-    addSpaceAndAssist(list);
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> list;
+    for (const auto& row : ParameterTable::rows())
+        list.push_back(makeParameter(row));
     return { std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()) };
 }

@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// Ranges, value texts and name lists of the plug-in's 75 host parameters. The layout
-// itself is built by DravonAudioProcessor::createParameterLayout in host order.
+// The plug-in's 75 host parameters as the framework's parameter objects, made from the
+// parameter table, with the ranges, value texts and name lists they use.
+
+// The 75 parameters in host order, as declared in the parameter table.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // A continuous frequency range, mapped logarithmically from start to end.
 juce::NormalisableRange<float> makeLogFrequencyRange(float start, float end);
@@ -36,6 +39,9 @@ juce::String bandParamId(int band, const char* field);
 juce::StringArray styleChoiceNames();
 juce::StringArray spaceModeNames();
 juce::StringArray loudnessChoiceNames();
+juce::StringArray warmthTypeNames();
+juce::StringArray ditherChoiceNames();
+juce::StringArray characterChoiceNames();
 
 // Texts shared by the value texts and their inverse.
 juce::String formatFrequencyText(float hz);

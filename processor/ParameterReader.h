@@ -2,15 +2,17 @@
 
 #include "engine/chain/ChainSettings.h"
 #include "engine/planner/AssistChoices.h"
+#include "processor/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
-// Reads the host parameters into the engine's records. The raw-value handles are looked up
-// once at construction, so a read is a handful of atomic loads: no lock, no string, no
-// allocation, safe on the audio thread once per block. A raw value that is not finite
-// reads as the parameter's default.
+// Reads the host parameters into the engine's records, row by row of the parameter table.
+// The raw-value handles are looked up once at construction, so a read is a handful of
+// atomic loads: no lock, no string, no allocation, safe on the audio thread once per block.
+// A raw value that is not finite reads as the parameter's default.
 class ParameterReader
 {
 public:
@@ -28,24 +30,8 @@ private:
         float fallback = 0.0f;
 
         double value() const noexcept;
-        bool isOn() const noexcept { return value() > 0.5; }
-        std::int32_t index() const noexcept;
     };
 
-    static Handle find(juce::AudioProcessorValueTreeState& state, const juce::String& id);
-
-    void readEqualiser(MasteringEqSettings& eq) const noexcept;
-    void readMultiband(MultibandSettings& multiband) const noexcept;
-    void readGlue(CompressorSettings& glue) const noexcept;
-
-    Handle inputTrim, toneGain[10], toneAmount;
-    Handle lowCut, lowCut24, lowShelfHz, lowShelfDb, bellHz[3], bellDb[3], bellQ[3], highShelfHz, highShelfDb;
-    Handle bassMono, width;
-    Handle multibandOn, split1, split2, multibandMix, bandThreshold[3], bandRatio[3], bandAttack[3], bandRelease[3],
-        bandGain[3];
-    Handle glueOn, glueThreshold, glueRatio, glueAttack, glueRelease, glueAuto, glueMix, glueSidechain, glueMakeup;
-    Handle warmthOn, warmthType, drive, warmthMix;
-    Handle limiterOn, push, ceiling, limiterRelease, limiterAuto, clipper, dither;
-    Handle spaceMode, spaceAmount, spaceMix;
-    Handle style, character, loudness, customLufs;
+    std::array<Handle, ParameterTable::size> handles;
+    std::size_t ceilingRow = 0;
 };

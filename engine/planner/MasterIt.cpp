@@ -1,5 +1,6 @@
 #include "engine/planner/MasterIt.h"
 
+#include "engine/chain/ChainSettingsRanges.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/MultibandCompressor.h"
 #include "engine/measure/LoudnessMeter.h"
@@ -65,25 +66,9 @@ double meanOfMidBands(const BandCurve& curve)
     return sum / 6.0;
 }
 
-// The parameter ranges the planned values must respect, so that the master the user hears is
-// the master that was measured and reported.
-namespace range
-{
-constexpr double minTrim = -24.0, maxTrim = 24.0;
-constexpr double minBandThreshold = -60.0, maxBandThreshold = 0.0;
-constexpr double minGlueThreshold = -40.0, maxGlueThreshold = 0.0;
-constexpr double minRatio = 1.0, maxRatio = 10.0;
-constexpr double minBandAttack = 0.1, maxBandAttack = 200.0;
-constexpr double minBandRelease = 10.0, maxBandRelease = 2000.0;
-constexpr double minGlueAttack = 0.1, maxGlueAttack = 100.0;
-constexpr double minGlueRelease = 10.0, maxGlueRelease = 1500.0;
-constexpr double minMonoHz = 0.0, maxMonoHz = 300.0;
-constexpr double minWidth = 0.0, maxWidth = 2.0;
-constexpr double minDrive = 0.0, maxDrive = 18.0;
-constexpr double minPush = -12.0, maxPush = 24.0;
-constexpr double minCeiling = -6.0, maxCeiling = 0.0;
-constexpr double minLimiterRelease = 5.0, maxLimiterRelease = 1000.0;
-} // namespace range
+// The ranges the user can set; planned values stay within them, so that the master the user
+// hears is the master that was measured and reported.
+using Ranges = ChainSettingsRanges;
 
 // Counts one whole-song pass and adds its wall time to the stats, when stats are wanted.
 class PassTimer
@@ -116,6 +101,8 @@ double limitTo(double x, double lo, double hi, double fallback)
 {
     return std::isfinite(x) ? std::clamp(x, lo, hi) : fallback;
 }
+
+double limitTo(double x, const Ranges::Range& range, double fallback) { return range.limit(x, fallback); }
 
 class Planner
 {
@@ -220,7 +207,7 @@ private:
     void stageGain()
     {
         // The trim parameter moves in 0.1 dB steps; plan on that grid.
-        const double trim = q1(limitTo(stagingLufs - analysis.integratedLufs, range::minTrim, range::maxTrim, 0.0));
+        const double trim = q1(limitTo(stagingLufs - analysis.integratedLufs, Ranges::inputTrimDb, 0.0));
         settings.inputTrimDb = trim;
         if (std::abs(trim) >= 0.5)
             result.steps.push_back(std::string("Gain staging: ") + (trim > 0.0 ? "raised" : "lowered") + " the input "
@@ -269,7 +256,7 @@ private:
         double monoHz = style.monoHz;
         if (analysis.bassSideToMidDb > -12.0 && style.monoHz < 20.0)
             monoHz = 80.0;
-        settings.bassMonoHz = limitTo(monoHz, range::minMonoHz, range::maxMonoHz, 0.0);
+        settings.bassMonoHz = limitTo(monoHz, Ranges::bassMonoHz, 0.0);
 
         double width = 1.0;
         if (referenceUsable())
@@ -279,7 +266,7 @@ private:
             width = 1.15;
         else if (analysis.sideToMidDb > -4.0 || analysis.correlation < 0.2)
             width = 0.85;
-        settings.width = limitTo(q2(width), range::minWidth, range::maxWidth, 1.0);
+        settings.width = limitTo(q2(width), Ranges::width, 1.0);
 
         if (settings.bassMonoHz >= 20.0)
             result.steps.push_back("Stereo: bass made mono below " + f0(settings.bassMonoHz)
@@ -413,18 +400,18 @@ private:
         if (isCancelled(cancel))
             return false;
 
-        const double ratio = limitTo(style.mbRatio, range::minRatio, range::maxRatio, 2.0);
+        const double ratio = limitTo(style.mbRatio, Ranges::ratio, 2.0);
         const double wantedGrDb = strength * style.mbGrDb;
         for (size_t k = 0; k < 3; ++k)
         {
             CompressorSettings& band = mb.band[k];
             band.ratio = ratio;
             band.kneeDb = 6.0;
-            band.attackMs = limitTo(attackMs[k], range::minBandAttack, range::maxBandAttack, 10.0);
-            band.releaseMs = limitTo(releaseMs[k], range::minBandRelease, range::maxBandRelease, 150.0);
+            band.attackMs = limitTo(attackMs[k], Ranges::bandAttackMs, 10.0);
+            band.releaseMs = limitTo(releaseMs[k], Ranges::bandReleaseMs, 150.0);
             band.rmsMs = rmsMs[k];
-            band.thresholdDb = limitTo(q1(levels[k] - wantedGrDb / (1.0 - 1.0 / style.mbRatio)),
-                                       range::minBandThreshold, range::maxBandThreshold, -20.0);
+            band.thresholdDb =
+                limitTo(q1(levels[k] - wantedGrDb / (1.0 - 1.0 / style.mbRatio)), Ranges::bandThresholdDb, -20.0);
         }
         result.steps.push_back("Multiband: " + f1(style.mbRatio) + ":1 in three bands (split 150 Hz / 3 kHz), about "
                                + f1(wantedGrDb) + " dB on the loudest moments.");
@@ -441,10 +428,10 @@ private:
         reportProgress(progress, 0.35, "Setting glue");
         settings.glueOn = true;
         CompressorSettings& glue = settings.glue;
-        glue.ratio = limitTo(style.glueRatio, range::minRatio, range::maxRatio, 2.0);
+        glue.ratio = limitTo(style.glueRatio, Ranges::ratio, 2.0);
         glue.kneeDb = 6.0;
-        glue.attackMs = limitTo(style.glueAttackMs, range::minGlueAttack, range::maxGlueAttack, 30.0);
-        glue.releaseMs = limitTo(style.glueReleaseMs, range::minGlueRelease, range::maxGlueRelease, 150.0);
+        glue.attackMs = limitTo(style.glueAttackMs, Ranges::glueAttackMs, 30.0);
+        glue.releaseMs = limitTo(style.glueReleaseMs, Ranges::glueReleaseMs, 150.0);
         glue.mix = 1.0;
         glue.rmsMs = 8.0;
         glue.sidechainHz = 90.0;
@@ -457,8 +444,8 @@ private:
         if (isCancelled(cancel))
             return false;
         const double wantedGrDb = strength * style.glueGrDb;
-        glue.thresholdDb = limitTo(q1(level - wantedGrDb / (1.0 - 1.0 / style.glueRatio)), range::minGlueThreshold,
-                                   range::maxGlueThreshold, -18.0);
+        glue.thresholdDb =
+            limitTo(q1(level - wantedGrDb / (1.0 - 1.0 / style.glueRatio)), Ranges::glueThresholdDb, -18.0);
         result.steps.push_back("Glue: " + f1(style.glueRatio) + ":1, " + f0(style.glueAttackMs)
                                + " ms attack, auto release, about " + f1(wantedGrDb) + " dB to pull the mix together.");
 
@@ -509,7 +496,7 @@ private:
             settings.warmthType = style.warmthType;
         }
         // The drive parameter moves in 0.1 dB steps; plan on that grid.
-        settings.driveDb = limitTo(q1(drive), range::minDrive, range::maxDrive, 0.0);
+        settings.driveDb = limitTo(q1(drive), Ranges::driveDb, 0.0);
         result.steps.push_back(std::string("Warmth: ") + warmthTypeName(settings.warmthType) + ", "
                                + f1(settings.driveDb) + " dB drive.");
     }
@@ -517,9 +504,8 @@ private:
     void planLimiter()
     {
         settings.limiterOn = true;
-        settings.ceilingDbtp = limitTo(choices.ceilingDbtp, range::minCeiling, range::maxCeiling, -1.0);
-        settings.limiterReleaseMs =
-            limitTo(style.limiterReleaseMs, range::minLimiterRelease, range::maxLimiterRelease, 120.0);
+        settings.ceilingDbtp = limitTo(choices.ceilingDbtp, Ranges::ceilingDbtp, -1.0);
+        settings.limiterReleaseMs = limitTo(style.limiterReleaseMs, Ranges::limiterReleaseMs, 120.0);
         settings.limiterAutoRelease = true;
         settings.spaceMode = 0;
         settings.ditherBits = 0;
@@ -546,7 +532,7 @@ private:
 
     // Loudness of the master for one push; false when the run was cancelled during the render.
     // The push the final check uses when this one turns out the best.
-    static double finalPushFor(double pushDb) { return std::clamp(q2(pushDb), range::minPush, range::maxPush); }
+    static double finalPushFor(double pushDb) { return std::clamp(q2(pushDb), Ranges::pushDb.min, Ranges::pushDb.max); }
 
     bool loudnessAt(double pushDb, double& lufs) const
     {
@@ -562,7 +548,7 @@ private:
         if (!measureLoudnessBeforeOutput(pre))
             return false;
         const double target = result.targetLufs;
-        double x0 = std::clamp(target - pre, range::minPush, range::maxPush);
+        double x0 = std::clamp(target - pre, Ranges::pushDb.min, Ranges::pushDb.max);
         double clipper = 0.0;
         if (style.clipperAmount > 0.0 && x0 > 3.0 && choices.loudnessChoice != 0)
             clipper = std::clamp(q2(style.clipperAmount), 0.0, 1.0);
@@ -596,7 +582,7 @@ private:
         best = x0;
         bestErr = std::abs(target - l0);
         finalAhead->keepOnly(finalPushFor(best), settings.clipperAmount);
-        double x1 = std::clamp(x0 + (target - l0), range::minPush, range::maxPush);
+        double x1 = std::clamp(x0 + (target - l0), Ranges::pushDb.min, Ranges::pushDb.max);
         for (int k = 1; k <= 7; ++k)
         {
             if (bestErr <= 0.08)
@@ -619,7 +605,7 @@ private:
             if (!std::isfinite(slope))
                 slope = 1.0;
             slope = std::clamp(slope, 0.1, 1.2);
-            const double x2 = std::clamp(x1 + (target - l1) / slope, range::minPush, range::maxPush);
+            const double x2 = std::clamp(x1 + (target - l1) / slope, Ranges::pushDb.min, Ranges::pushDb.max);
             x0 = x1;
             l0 = l1;
             x1 = x2;
