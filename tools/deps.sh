@@ -6,7 +6,10 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     # Debian's JUCE 7.0.5 and what its modules compile and link against.
     juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
-    zlib1g-dev libflac-dev libvorbis-dev libogg-dev)
+    zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+    # The interface's text: the framework's default typeface resolves through fontconfig, so one
+    # installed family makes the rendered widgets look the same on every machine.
+    fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,16 @@
+#include "ui/kit/ParamToggle.h"
+
+namespace zui
+{
+ParamToggle::ParamToggle(juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                         const juce::String& label)
+    : juce::ToggleButton(label)
+{
+    if (auto* parameter = state.getParameter(parameterID))
+        attachment = std::make_unique<juce::ButtonParameterAttachment>(*parameter, *this, state.undoManager);
+    else
+        setEnabled(false);
+}
+
+ParamToggle::~ParamToggle() { attachment.reset(); }
+} // namespace zui
