@@ -1,0 +1,152 @@
+#include "tools/ui-gallery/GalleryPage.h"
+
+#include "ui/kit/DrawCard.h"
+#include "ui/kit/Text.h"
+
+namespace
+{
+constexpr int pageWidth = 1760;
+constexpr int pageHeight = 640;
+
+struct Caption
+{
+    juce::Rectangle<int> area;
+    const char* text;
+};
+
+// Small captions naming the state a widget is shown in.
+const Caption captions[] {
+    { { 32, 338, 110, 14 }, "normal" },
+    { { 152, 338, 110, 14 }, "toggled on" },
+    { { 272, 338, 200, 14 }, "primary" },
+    { { 482, 338, 200, 14 }, "primary, disabled" },
+    { { 32, 394, 110, 14 }, "disabled" },
+    { { 1072, 298, 220, 14 }, "combo box, 40 px" },
+    { { 1072, 348, 220, 14 }, "combo box, 30 px" },
+    { { 1072, 390, 276, 14 }, "position bar (framework style)" },
+};
+} // namespace
+
+template <typename ComponentType>
+ComponentType& GalleryPage::place(std::unique_ptr<ComponentType> component, juce::Rectangle<int> bounds)
+{
+    ComponentType& c = *component;
+    c.setBounds(bounds);
+    addAndMakeVisible(c);
+    children.push_back(std::move(component));
+    return c;
+}
+
+GalleryPage::GalleryPage(DravonAudioProcessor& processor, const GalleryData&, zui::DravonLook& pageLook)
+    : look(pageLook)
+{
+    setLookAndFeel(&look);
+    setSize(pageWidth, pageHeight);
+    addControls(processor.parameters);
+    addButtons();
+}
+
+GalleryPage::~GalleryPage()
+{
+    children.clear();
+    setLookAndFeel(nullptr);
+}
+
+void GalleryPage::addControls(juce::AudioProcessorValueTreeState& state)
+{
+    cards.push_back({ { 20, 60, 720, 190 }, "Knobs: min, mid, max, bipolar, band accent, disabled, missing", true });
+    const struct
+    {
+        const char* id;
+        const char* label;
+        bool bipolar;
+        int accent;
+    } knobs[] {
+        { "sat_drive", "Min", false, -1 },   { "sp_amt", "Mid", false, -1 },         { "lim_clip", "Max", false, -1 },
+        { "in_trim", "Bipolar", true, -1 },  { "lim_push", "Push", true, 1 },        { "st_width", "Width", false, 4 },
+        { "gl_thr", "Disabled", false, -1 }, { "no_such_id", "Missing", false, -1 },
+    };
+    int x = 32;
+    for (const auto& k : knobs)
+    {
+        auto& knob = place(std::make_unique<zui::Knob>(state, k.id, k.label, k.bipolar, k.accent), { x, 92, 84, 110 });
+        if (juce::String(k.label) == "Disabled")
+            knob.setEnabled(false);
+        x += 88;
+    }
+
+    cards.push_back({ { 760, 60, 284, 310 }, "Tone match faders", true });
+    for (int band = 0; band < 10; ++band)
+    {
+        const char* names[] { "31", "63", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
+        place(std::make_unique<zui::Fader>(state, "tb_" + juce::String(band), names[band], std::min(band * 6 / 10, 5)),
+              { 772 + 26 * band, 94, 26, 264 });
+    }
+
+    cards.push_back({ { 1060, 60, 300, 150 }, "Toggles: on, off, narrow", false });
+    place(std::make_unique<zui::ParamToggle>(state, "lim_on", "Limiter"), { 1072, 94, 150, 26 });
+    place(std::make_unique<zui::ParamToggle>(state, "mb_on", "Multiband"), { 1072, 128, 150, 26 });
+    place(std::make_unique<zui::ParamToggle>(state, "sat_on", "Warmth"), { 1072, 162, 150, 26 });
+    place(std::make_unique<zui::ParamToggle>(state, "gl_auto", "Auto"), { 1240, 94, 20, 26 });
+
+    cards.push_back({ { 1380, 60, 360, 310 }, "Choice grids", false });
+    place(std::make_unique<zui::ChoiceGrid>(state, "sat_type", juce::StringArray()), { 1392, 94, 150, 26 });
+    place(std::make_unique<zui::ChoiceGrid>(state, "dither", juce::StringArray()), { 1392, 130, 290, 28 });
+    place(std::make_unique<zui::ChoiceGrid>(state, "as_loud", juce::StringArray()), { 1392, 172, 336, 110 });
+}
+
+void GalleryPage::addButtons()
+{
+    cards.push_back({ { 20, 270, 720, 150 }, "Buttons", false });
+    auto& normal = place(std::make_unique<juce::TextButton>("Load"), { 32, 294, 110, 42 });
+    normal.setButtonText("Load");
+    auto& toggled = place(std::make_unique<juce::TextButton>("Song"), { 152, 294, 110, 42 });
+    toggled.setButtonText("Song");
+    toggled.setToggleState(true, juce::dontSendNotification);
+    auto& primary = place(std::make_unique<juce::TextButton>("MASTER IT"), { 272, 282, 200, 56 });
+    primary.setButtonText("MASTER IT");
+    primary.getProperties().set("primary", true);
+    auto& primaryOff = place(std::make_unique<juce::TextButton>("MASTER IT"), { 482, 282, 200, 56 });
+    primaryOff.setButtonText("MASTER IT");
+    primaryOff.getProperties().set("primary", true);
+    primaryOff.setEnabled(false);
+    auto& disabled = place(std::make_unique<juce::TextButton>("Export"), { 32, 352, 110, 42 });
+    disabled.setButtonText("Export");
+    disabled.setEnabled(false);
+
+    cards.push_back({ { 1060, 230, 300, 190 }, "Framework components", false });
+    for (const auto& [height, y] : { std::pair<int, int> { 40, 258 }, std::pair<int, int> { 30, 318 } })
+    {
+        auto& combo = place(std::make_unique<juce::ComboBox>(), { 1072, y, 276, height });
+        combo.addItemList({ "Pop", "Rock", "Synthwave / 80s", "No style (neutral)" }, 1);
+        combo.setSelectedId(height == 40 ? 3 : 1, juce::dontSendNotification);
+    }
+    auto& bar =
+        place(std::make_unique<juce::Slider>(juce::Slider::LinearBar, juce::Slider::NoTextBox), { 1072, 380, 276, 8 });
+    bar.setRange(0.0, 1.0);
+    bar.setValue(0.37, juce::dontSendNotification);
+
+    cards.push_back({ { 20, 440, 230, 120 }, "Card, accent title", true });
+    cards.push_back({ { 270, 440, 230, 120 }, "Card, plain title", false });
+    cards.push_back({ { 520, 440, 220, 120 }, {}, false });
+}
+
+void GalleryPage::paint(juce::Graphics& g)
+{
+    const zui::Palette& p = look.palette;
+    g.fillAll(p.background);
+
+    g.setColour(p.text);
+    g.setFont(juce::Font(20.0f, juce::Font::bold));
+    g.drawText(zui::utf8("Vesk widget kit \xc2\xb7 ") + zui::Palette::themeName(look.theme),
+               juce::Rectangle<int>(20, 14, 800, 30), juce::Justification::centredLeft, true);
+
+    for (const Card& card : cards)
+        if (!card.area.isEmpty())
+            zui::drawCard(g, p, card.area, card.title, card.accentTitle);
+
+    g.setColour(p.textDim);
+    g.setFont(juce::Font(10.5f, juce::Font::plain));
+    for (const Caption& c : captions)
+        g.drawText(c.text, c.area, juce::Justification::centredLeft, true);
+}
