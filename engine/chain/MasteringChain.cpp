@@ -176,8 +176,9 @@ bool MasteringChain::prepare(double newSampleRate)
 
     trimCoeff = std::exp(-1.0 / (0.02 * sampleRate));
     pushCoeff = std::exp(-1.0 / (0.03 * sampleRate));
+    glideLength = LinearRamp::glideSamples(sampleRate);
 
-    applySettings(settings); // the gains snap below
+    applySettings(settings, false); // the gains snap below
 
     toneMatchEq.reset();
     masteringEq.reset();
@@ -214,9 +215,10 @@ void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
 {
     const ChainSettings s = finiteSettings(incoming, settings);
     // Every module would find nothing to redesign, but some still derive coefficients; an
-    // unchanged record (the usual block) skips them all.
-    if (!same(s, settings))
-        applySettings(s);
+    // unchanged record (the usual block) skips them all. A snap always applies, so that any
+    // glide under way ends at once.
+    if (snap || !same(s, settings))
+        applySettings(s, !snap);
     if (snap)
     {
         trimGain = trimTarget;
@@ -224,26 +226,37 @@ void MasteringChain::setSettings(const ChainSettings& incoming, bool snap)
     }
 }
 
-void MasteringChain::applySettings(const ChainSettings& s)
+void MasteringChain::applySettings(const ChainSettings& s, bool glide)
 {
     // Compressors that come back into the path start from rest, not from the gain reduction
     // they held when they were switched off.
-    if (s.multibandOn && !settings.multibandOn)
+    if (s.multibandOn && !multibandRunning())
         multibandCompressor.reset();
-    if (s.glueOn && !settings.glueOn)
+    if (s.glueOn && !glueRunning())
         glueCompressor.reset();
+    // Switched in and out of the path with a crossfade while audio runs.
+    if (glide)
+    {
+        multibandShare.glideTo(s.multibandOn ? 1.0 : 0.0, glideLength);
+        glueShare.glideTo(s.glueOn ? 1.0 : 0.0, glideLength);
+    }
+    else
+    {
+        multibandShare.snap(s.multibandOn ? 1.0 : 0.0);
+        glueShare.snap(s.glueOn ? 1.0 : 0.0);
+    }
 
     settings = s;
 
     double toneGains[ToneMatchEq::numBands];
     for (int band = 0; band < ToneMatchEq::numBands; ++band)
         toneGains[band] = s.toneGainDb[band] * s.toneAmount;
-    toneMatchEq.setGains(toneGains);
+    toneMatchEq.setGains(toneGains, glide);
 
-    masteringEq.setSettings(s.eq);
-    stereoStage.setSettings(s.bassMonoHz, s.width);
-    multibandCompressor.setSettings(s.multiband);
-    glueCompressor.setSettings(s.glue);
+    masteringEq.setSettings(s.eq, glide);
+    stereoStage.setSettings(s.bassMonoHz, s.width, glide);
+    multibandCompressor.setSettings(s.multiband, glide);
+    glueCompressor.setSettings(s.glue, glide);
     warmth.setSettings(s.warmthType, s.driveDb, s.warmthMix);
 
     clipperAmount = limitUnit(s.clipperAmount);
@@ -274,12 +287,28 @@ void MasteringChain::processSample(double& left, double& right, bool tonePassOnl
     if (tonePassOnly)
         return; // this half adds no delay
 
-    if (settings.multibandOn)
-        multibandCompressor.process(left, right);
-    if (settings.glueOn)
-        glueCompressor.process(left, right);
+    if (multibandRunning())
+        runCrossfaded(multibandShare, left, right, [this](double& l, double& r) { multibandCompressor.process(l, r); });
+    if (glueRunning())
+        runCrossfaded(glueShare, left, right, [this](double& l, double& r) { glueCompressor.process(l, r); });
 
     runOutputStage(left, right);
+}
+
+template <typename Stage>
+void MasteringChain::runCrossfaded(LinearRamp& share, double& left, double& right, Stage&& stage) noexcept
+{
+    if (!share.isMoving())
+    {
+        stage(left, right);
+        return;
+    }
+    const double dryLeft = left;
+    const double dryRight = right;
+    stage(left, right);
+    const double wet = share.next();
+    left = dryLeft + (left - dryLeft) * wet;
+    right = dryRight + (right - dryRight) * wet;
 }
 
 void MasteringChain::processOutputStage(double& left, double& right) noexcept

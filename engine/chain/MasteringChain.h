@@ -5,6 +5,7 @@
 #include "engine/dsp/DcBlocker.h"
 #include "engine/dsp/Dither.h"
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/LinearRamp.h"
 #include "engine/dsp/MasteringEq.h"
 #include "engine/dsp/MultibandCompressor.h"
 #include "engine/dsp/Saturator.h"
@@ -74,7 +75,12 @@ public:
     TruePeakLimiter limiter {};
 
 private:
-    void applySettings(const ChainSettings& s);
+    void applySettings(const ChainSettings& s, bool glide);
+    // Runs while on, and while the crossfade out of the path lasts.
+    bool multibandRunning() const noexcept { return settings.multibandOn || multibandShare.isMoving(); }
+    bool glueRunning() const noexcept { return settings.glueOn || glueShare.isMoving(); }
+    template <typename Stage>
+    void runCrossfaded(LinearRamp& share, double& left, double& right, Stage&& stage) noexcept;
     void runOutputStage(double& left, double& right) noexcept;
     void runOversampledSection(double& left, double& right) noexcept;
     void shapeOversampled(double& value) const noexcept;
@@ -99,6 +105,10 @@ private:
 
     SpaceEngine space {};
     Dither dither {};
+
+    int glideLength = 1;
+    LinearRamp multibandShare { 0.0 };
+    LinearRamp glueShare { 0.0 };
 
     double trimGain = 0.0, trimTarget = 0.0, trimCoeff = 0.0;
     double pushGain = 0.0, pushTarget = 0.0, pushCoeff = 0.0;

@@ -19,6 +19,25 @@ struct BiquadCoeffs
 
     // The same, at a precomputed frequency point; bit-identical to the form above.
     double magnitudeAt(const ResponsePoint& point) const;
+
+    // The per-sample increment that takes these coefficients to the target in the given
+    // number of equal steps. Every point on the way between two stable designs is stable (the
+    // stable region of the denominator is a triangle, and so convex).
+    BiquadCoeffs stepTowards(const BiquadCoeffs& target, int samples) const noexcept
+    {
+        const double n = static_cast<double>(samples);
+        return { (target.b0 - b0) / n, (target.b1 - b1) / n, (target.b2 - b2) / n, (target.a1 - a1) / n,
+                 (target.a2 - a2) / n };
+    }
+
+    void advance(const BiquadCoeffs& step) noexcept
+    {
+        b0 += step.b0;
+        b1 += step.b1;
+        b2 += step.b2;
+        a1 += step.a1;
+        a2 += step.a2;
+    }
 };
 
 // Audio-EQ-cookbook design with the Q form of alpha for every kind. The frequency is

@@ -23,7 +23,7 @@ void Compressor::prepare(double newSampleRate)
     setSettings(settings);
 }
 
-void Compressor::setSettings(const CompressorSettings& newSettings)
+void Compressor::setSettings(const CompressorSettings& newSettings, bool glide)
 {
     settings = newSettings;
     attackCoeff = smoothingCoeff(std::max(settings.attackMs, 0.05), sampleRate);
@@ -31,6 +31,17 @@ void Compressor::setSettings(const CompressorSettings& newSettings)
     rmsCoeff = settings.rmsMs > 0.0 ? smoothingCoeff(settings.rmsMs, sampleRate) : 0.0;
     autoReleaseCoeff = std::exp(-1.0 / sampleRate);
     makeupGain = std::pow(10.0, settings.makeupDb / 20.0);
+    if (glide)
+    {
+        const int samples = LinearRamp::glideSamples(sampleRate);
+        makeupRamp.glideTo(makeupGain, samples);
+        mixRamp.glideTo(settings.mix, samples);
+    }
+    else
+    {
+        makeupRamp.snap(makeupGain);
+        mixRamp.snap(settings.mix);
+    }
     autoReleaseShortCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 0.0));
     autoReleaseLongCoeff = releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * 1.0));
 
@@ -146,5 +157,6 @@ double Compressor::computeGain(double left, double right) noexcept
     // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
     // of exactly 1, as pow would give.
     const double reduction = gainReduction == 0.0 ? 1.0 : std::pow(10.0, gainReduction / 20.0);
-    return reduction * makeupGain * settings.mix + (1.0 - settings.mix);
+    const double mix = mixRamp.next();
+    return reduction * makeupRamp.next() * mix + (1.0 - mix);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/chain/CompressorSettings.h"
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/LinearRamp.h"
 
 // Feed-forward stereo compressor with one linked detector for both channels. The gain
 // computer (computeGain) is separate from the gain application (process) so that a
@@ -17,7 +18,9 @@ public:
     void prepare(double newSampleRate);
 
     // Derives the coefficients; never clears running state, so it may be called every block.
-    void setSettings(const CompressorSettings& newSettings);
+    // With glide the make-up gain and the mix move to their new values over a few
+    // milliseconds (no click on automation); without, they take them at once.
+    void setSettings(const CompressorSettings& newSettings, bool glide = false);
 
     // Clears the detector, the smoothed reduction and the side-chain filters. The meter
     // read-out keeps the last value.
@@ -52,6 +55,8 @@ private:
     double rmsCoeff = 0.0; // 0 selects the peak detector
     double autoReleaseCoeff = 0.0;
     double makeupGain = 1.0;
+    LinearRamp makeupRamp { 1.0 };
+    LinearRamp mixRamp { 1.0 };
     // Auto release at its two limits (little reduction, 6 dB or more), where the time is
     // fixed: most samples need no exp.
     double autoReleaseShortCoeff = 0.0;

@@ -2,6 +2,7 @@
 
 #include "engine/chain/MasteringEqSettings.h"
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <array>
 
@@ -29,11 +30,19 @@ public:
     // Clears the running state of every section.
     void reset() noexcept;
 
-    // Redesigns only when a value differs from the current design.
-    void setSettings(const MasteringEqSettings& newSettings);
+    // Redesigns only when a value differs from the current design. With glide every stage
+    // moves to its new design over a few milliseconds, and a stage switching on or off
+    // crossfades with its input, so automation does not click; without glide, any glide under
+    // way ends at once.
+    void setSettings(const MasteringEqSettings& newSettings, bool glide = false);
 
     void process(double& leftSample, double& rightSample) noexcept
     {
+        if (glideRemaining > 0)
+        {
+            processGliding(leftSample, rightSample);
+            return;
+        }
         Biquad::Lanes x = Biquad::lanes(leftSample, rightSample);
         for (size_t i = 0; i < stageOn.size(); ++i)
         {
@@ -52,12 +61,49 @@ public:
     std::array<bool, numStages> stageOn {};
     std::array<Biquad, numStages> left {};
     std::array<Biquad, numStages> right {};
+    // The design of each stage for the current settings; the running sections reach it when a
+    // glide ends.
+    std::array<BiquadCoeffs, numStages> stageDesign {};
 
 private:
-    // Switches a stage on with new coefficients; a stage that was off starts from silence.
-    void setStage(int stage, const BiquadCoeffs& coeffs);
+    // What a stage is designed from: its kind, frequency (already limited), Q and gain.
+    struct Shape
+    {
+        BiquadType type = BiquadType::bell;
+        double frequencyHz = 1000.0;
+        double q = 1.0;
+        double gainDb = 0.0;
+
+        static Shape between(const Shape& from, const Shape& to, double t) noexcept;
+        bool operator==(const Shape& other) const noexcept;
+    };
+
+    // Switches a stage on with a new design; a stage that was off starts from silence.
+    void setStage(int stage, const Shape& shape);
+    BiquadCoeffs design(const Shape& shape) const;
     bool sameAsDesigned(const MasteringEqSettings& s) const;
+    void startGlide();
+    void finishGlide() noexcept;
+    void startSegment() noexcept;
+    void processGliding(double& leftSample, double& rightSample) noexcept;
+
+    // A glide is designed anew every this many samples and moves in equal steps in between.
+    static constexpr int segmentLength = 16;
 
     bool redesignPending = true;
     std::array<bool, numStages> stageWasOn {};
+
+    // A glide moves every running stage's coefficients and its share against its own input
+    // (1 on, 0 off) together.
+    int glideLength = 1;
+    int glideRemaining = 0;
+    std::array<bool, numStages> stageRunning {};
+    int segmentRemaining = 0;
+    std::array<Shape, numStages> stageShape {}; // the shape of the current settings
+    std::array<Shape, numStages> shapeNow {};   // the shape the running coefficients are heading to
+    std::array<Shape, numStages> shapeFrom {};  // where the glide under way started
+    std::array<BiquadCoeffs, numStages> segmentDesign {};
+    std::array<BiquadCoeffs, numStages> glideStep {};
+    std::array<double, numStages> share {};
+    std::array<double, numStages> shareStep {};
 };

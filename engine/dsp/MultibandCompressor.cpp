@@ -34,16 +34,25 @@ void MultibandCompressor::reset() noexcept
         c.reset();
 }
 
-void MultibandCompressor::setSettings(const MultibandSettings& newSettings)
+void MultibandCompressor::setSettings(const MultibandSettings& newSettings, bool glide)
 {
     settings = newSettings;
     if (settings.split1Hz != designedSplit1Hz || settings.split2Hz != designedSplit2Hz)
         designSplits();
+    const int samples = LinearRamp::glideSamples(sampleRate);
     for (size_t b = 0; b < bandCompressors.size(); ++b)
     {
-        bandCompressors[b].setSettings(settings.band[b]);
+        bandCompressors[b].setSettings(settings.band[b], glide);
         bandGain[b] = std::pow(10.0, settings.bandGainDb[b] / 20.0);
+        if (glide)
+            bandGainRamp[b].glideTo(bandGain[b], samples);
+        else
+            bandGainRamp[b].snap(bandGain[b]);
     }
+    if (glide)
+        mixRamp.glideTo(settings.mix, samples);
+    else
+        mixRamp.snap(settings.mix);
 }
 
 void MultibandCompressor::designSplits()
@@ -91,10 +100,11 @@ void MultibandCompressor::process(double& leftSample, double& rightSample) noexc
                   band[0][2], band[1][2]);
 
     double out[2] = { 0.0, 0.0 };
+    const double mix = mixRamp.next();
     for (size_t b = 0; b < bandCompressors.size(); ++b)
     {
         const double g = bandCompressors[b].computeGain(band[0][b], band[1][b]);
-        const double k = (g * bandGain[b] - 1.0) * settings.mix + 1.0;
+        const double k = (g * bandGainRamp[b].next() - 1.0) * mix + 1.0;
         out[0] += band[0][b] * k;
         out[1] += band[1][b] * k;
     }

@@ -3,6 +3,7 @@
 #include "engine/chain/MultibandSettings.h"
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/Compressor.h"
+#include "engine/dsp/LinearRamp.h"
 #include "engine/dsp/LinkwitzRileyFilter.h"
 
 #include <array>
@@ -25,17 +26,19 @@ public:
     void reset() noexcept;
 
     // Crossovers are redesigned only when a requested split changes; state is never cleared.
-    void setSettings(const MultibandSettings& newSettings);
+    // With glide the band gains, the mix and the compressors' make-up and mix move to their
+    // new values over a few milliseconds; without, they take them at once.
+    void setSettings(const MultibandSettings& newSettings, bool glide = false);
 
     void process(double& leftSample, double& rightSample) noexcept;
 
     double sampleRate = 48000.0;
     MultibandSettings settings {};
-    std::array<LinkwitzRileyFilter, 2> lowSplit {};      // left, right
-    std::array<LinkwitzRileyFilter, 2> highSplit {};     // left, right
-    std::array<Biquad, 2> lowAllPass {};                 // left, right
-    std::array<Compressor, numBands> bandCompressors {}; // low, mid, high; read gainReductionDb for meters
-    std::array<double, numBands> bandGain { 1.0, 1.0, 1.0 };
+    std::array<LinkwitzRileyFilter, 2> lowSplit {};          // left, right
+    std::array<LinkwitzRileyFilter, 2> highSplit {};         // left, right
+    std::array<Biquad, 2> lowAllPass {};                     // left, right
+    std::array<Compressor, numBands> bandCompressors {};     // low, mid, high; read gainReductionDb for meters
+    std::array<double, numBands> bandGain { 1.0, 1.0, 1.0 }; // linear, the values the glides reach
 
 private:
     void designSplits();
@@ -43,4 +46,7 @@ private:
     // The requested (unlimited) splits of the current design; negative forces a design.
     double designedSplit1Hz = -1.0;
     double designedSplit2Hz = -1.0;
+
+    std::array<LinearRamp, numBands> bandGainRamp { LinearRamp { 1.0 }, LinearRamp { 1.0 }, LinearRamp { 1.0 } };
+    LinearRamp mixRamp { 1.0 };
 };

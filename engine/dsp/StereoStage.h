@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Biquad.h"
+#include "engine/dsp/LinearRamp.h"
 
 #include <array>
 
@@ -17,8 +18,10 @@ public:
 
     // Corner below 20 Hz switches bass mono off; width 1 leaves the image as it is.
     // Redesigns only when the corner changes, keeping the filter state; bass mono switching
-    // on starts the filter from silence.
-    void setSettings(double cornerHz, double newWidth);
+    // on starts the filter from silence. With glide the width moves to its new value over a few
+    // milliseconds and bass mono fades in or out, so automation does not click; without
+    // glide, any glide under way ends at once.
+    void setSettings(double cornerHz, double newWidth, bool glide = false);
 
     void reset() noexcept;
 
@@ -30,9 +33,16 @@ public:
 private:
     static constexpr double lowestCornerHz = 20.0;
 
+    bool monoOn() const noexcept { return monoHz >= lowestCornerHz; }
+    void processGliding(double& left, double& right) noexcept;
+
     double sampleRate = 48000.0;
     double monoHz = 0.0;
     double width = 1.0;
     double designedMonoHz = -1.0;
     std::array<Biquad, 2> sideHighPass {};
+
+    int glideLength = 1;
+    LinearRamp widthRamp { 1.0 };
+    LinearRamp monoShare { 0.0 }; // share of the high-passed side against the plain side
 };

@@ -51,6 +51,7 @@ ToneMatchEq::ToneMatchEq() { precomputeForRate(); }
 void ToneMatchEq::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    glideLength = LinearRamp::glideSamples(sampleRate);
     precomputeForRate();
     redesignPending = true;
     setGains(requestedDb);
@@ -83,36 +84,118 @@ BiquadCoeffs ToneMatchEq::designBand(int band, double rate, double gainDb)
     return designBiquadFromTrig(bandType(band), std::cos(w), std::sin(w), bandQ(band), gainDb);
 }
 
-void ToneMatchEq::setGains(const double (&gainsDb)[numBands])
+void ToneMatchEq::setGains(const double (&gainsDb)[numBands], bool glide)
 {
     BandCurve g;
     std::copy(std::begin(gainsDb), std::end(gainsDb), g.begin());
-    setGains(g);
+    setGains(g, glide);
 }
 
-void ToneMatchEq::setGains(const BandCurve& gainsDb)
+void ToneMatchEq::setGains(const BandCurve& gainsDb, bool glide)
 {
     if (!redesignPending && gainsDb == lastRequestDb)
+    {
+        if (!glide)
+            finishGlide();
         return;
+    }
     redesignPending = false;
     lastRequestDb = gainsDb;
     requestedDb = gainsDb;
 
-    const bool wasActive = active;
     active = std::any_of(gainsDb.begin(), gainsDb.end(), [](double g) { return std::abs(g) > activeThresholdDb; });
 
     designDb = requestedDb;
     designAllBands();
     correctDesignGains();
+    installDesign(glide, running);
+}
 
+void ToneMatchEq::installDesign(bool glide, bool wasRunning)
+{
+    // Sections are not run while bypassed, so their state is stale: start from silence.
+    if (active && !wasRunning)
+        reset();
+    if (!glide || !wasRunning)
+    {
+        for (size_t k = 0; k < bandCoeffs.size(); ++k)
+        {
+            left[k].c = bandCoeffs[k];
+            right[k].c = bandCoeffs[k];
+        }
+        glideRemaining = 0;
+        running = active;
+        if (glide && active)
+        {
+            wet.snap(0.0); // entering the path: fade in from the dry signal
+            wet.glideTo(1.0, glideLength);
+        }
+        else
+            wet.snap(active ? 1.0 : 0.0);
+        return;
+    }
+    // Already running: the sections move to the new design, and fade out of the path when
+    // it went flat (or back in when it comes back during a fade out).
+    for (size_t k = 0; k < bandCoeffs.size(); ++k)
+        glideStep[k] = left[k].c.stepTowards(bandCoeffs[k], glideLength);
+    glideRemaining = glideLength;
+    wet.glideTo(active ? 1.0 : 0.0, glideLength);
+}
+
+void ToneMatchEq::finishGlide() noexcept
+{
+    if (!gliding())
+        return;
     for (size_t k = 0; k < bandCoeffs.size(); ++k)
     {
         left[k].c = bandCoeffs[k];
         right[k].c = bandCoeffs[k];
     }
-    // Sections are not run while bypassed, so their state is stale: start from silence.
-    if (active && !wasActive)
-        reset();
+    glideRemaining = 0;
+    wet.snap(wet.target());
+    running = active;
+}
+
+void ToneMatchEq::processGliding(double& leftSample, double& rightSample) noexcept
+{
+    if (glideRemaining > 0)
+    {
+        const bool last = --glideRemaining == 0;
+        for (size_t k = 0; k < bandCoeffs.size(); ++k)
+        {
+            if (last)
+                left[k].c = bandCoeffs[k]; // land exactly on the design
+            else
+                left[k].c.advance(glideStep[k]);
+            right[k].c = left[k].c;
+        }
+    }
+    const double dryLeft = leftSample;
+    const double dryRight = rightSample;
+    double l = leftSample;
+    double r = rightSample;
+    for (size_t k = 0; k < left.size(); ++k)
+    {
+        l = left[k].process(l);
+        r = right[k].process(r);
+    }
+    const double share = wet.next();
+    if (share == 1.0)
+    {
+        leftSample = l;
+        rightSample = r;
+    }
+    else if (share == 0.0)
+    {
+        // Out of the path: the dry signal exactly, and the sections stop until they are
+        // needed again (they then start from silence).
+        running = wet.isMoving() || active;
+    }
+    else
+    {
+        leftSample = dryLeft + (l - dryLeft) * share;
+        rightSample = dryRight + (r - dryRight) * share;
+    }
 }
 
 void ToneMatchEq::designAllBands()

@@ -182,7 +182,18 @@ TEST(MasteringEq, DesignClamps)
     s.bellQ[2] = 0.0;
     s.bellHz[2] = 30000.0;
     const MasteringEq eq = prepared(s);
-    EXPECT_TRUE(sameCoeffs(eq.left[5].c, designBiquad(BiquadType::bell, 48000.0, 0.4999 * 48000.0, 0.025, 3.0)));
+    // Bells and shelves stop at 0.45 x the rate: nearer to half the rate a bell is a sliver
+    // whose poles sit all but on the unit circle, and moving it while audio runs can run away.
+    EXPECT_TRUE(sameCoeffs(eq.left[5].c, designBiquad(BiquadType::bell, 48000.0, 0.45 * 48000.0, 0.025, 3.0)));
+
+    MasteringEqSettings shelves;
+    shelves.lowShelfHz = 500.0;
+    shelves.lowShelfDb = 2.0;
+    shelves.highShelfHz = 20000.0;
+    shelves.highShelfDb = -2.0;
+    const MasteringEq at8k = prepared(shelves, 8000.0);
+    EXPECT_TRUE(sameCoeffs(at8k.left[2].c, designBiquad(BiquadType::lowShelf, 8000.0, 500.0, 0.71, 2.0)));
+    EXPECT_TRUE(sameCoeffs(at8k.left[6].c, designBiquad(BiquadType::highShelf, 8000.0, 3600.0, 0.71, -2.0)));
 }
 
 TEST(MasteringEq, UnchangedSettingsKeepEverything)
@@ -229,4 +240,42 @@ TEST(MasteringEq, UnchangedSettingsDesignNothing)
     s.highShelfHz = 9000.0;
     eq.setSettings(s);
     EXPECT_NE(eq.left[4].c.b0, 42.0);
+}
+
+// Automation glides: a bell switching on fades in, a bell that moves reaches exactly its new
+// design, and a bell switching off fades out, after which the signal passes bit-exact.
+TEST(MasteringEq, GlidesLandOnTheDesignAndFadeOut)
+{
+    const double fs = 48000.0;
+    const int glide = LinearRamp::glideSamples(fs);
+    MasteringEq eq = prepared(MasteringEqSettings {}, fs);
+
+    MasteringEqSettings bell;
+    bell.bellDb[1] = 9.0;
+    eq.setSettings(bell, true);
+    double l = 0.4, r = -0.4;
+    eq.process(l, r);
+    EXPECT_NEAR(l, 0.4, 0.01); // nearly dry at first: no click
+    run(eq, glide);
+
+    MasteringEqSettings moved = bell;
+    moved.bellHz[1] = 6000.0;
+    moved.bellQ[1] = 3.0;
+    moved.bellDb[1] = -4.0;
+    eq.setSettings(moved, true);
+    run(eq, glide);
+    const MasteringEq direct = prepared(moved, fs);
+    EXPECT_TRUE(sameCoeffs(eq.left[4].c, direct.left[4].c));
+    EXPECT_TRUE(sameCoeffs(eq.right[4].c, direct.left[4].c));
+
+    eq.setSettings(MasteringEqSettings {}, true);
+    EXPECT_FALSE(eq.stageOn[4]);
+    run(eq, glide);
+    for (int n = 0; n < 100; ++n)
+    {
+        double x = std::sin(0.3 * n), y = std::cos(0.2 * n);
+        eq.process(x, y);
+        ASSERT_EQ(x, std::sin(0.3 * n));
+        ASSERT_EQ(y, std::cos(0.2 * n));
+    }
 }

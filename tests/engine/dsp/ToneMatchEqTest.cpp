@@ -281,3 +281,67 @@ TEST(ToneMatchEq, SameRequestTwiceDesignsOnce)
     eq.setGains(single(6, 3.5));
     EXPECT_NE(eq.bandCoeffs[6].b0, 42.0);
 }
+
+// Automation glides: the stage fades into the path and out of it again over a few
+// milliseconds, and once the fade out is over the signal passes bit-exact.
+TEST(ToneMatchEq, GlidesInAndOutOfThePath)
+{
+    const double fs = 48000.0;
+    const int glide = LinearRamp::glideSamples(fs);
+    ToneMatchEq eq = prepared(fs, BandCurve {});
+    const auto input = [](int n) { return 0.5 * std::sin(0.05 * n); };
+
+    eq.setGains(single(4, -12.0), true);
+    EXPECT_TRUE(eq.active);
+    EXPECT_TRUE(eq.isRunning());
+    double firstChange = 1.0;
+    for (int n = 0; n < glide; ++n)
+    {
+        double l = input(n), r = input(n);
+        eq.process(l, r);
+        if (n == 0)
+            firstChange = std::fabs(l - input(n));
+    }
+    EXPECT_LT(firstChange, 0.01); // the first sample is still nearly dry
+    for (size_t k = 0; k < eq.left.size(); ++k)
+        EXPECT_TRUE(sameCoeffs(eq.left[k].c, eq.bandCoeffs[k])) << k;
+
+    eq.setGains(BandCurve {}, true); // back to flat: out of the path with a fade
+    EXPECT_FALSE(eq.active);
+    EXPECT_TRUE(eq.isRunning());
+    for (int n = 0; n < glide; ++n)
+    {
+        double l = input(n), r = input(n);
+        eq.process(l, r);
+    }
+    EXPECT_FALSE(eq.isRunning());
+    for (int n = 0; n < 100; ++n)
+    {
+        double l = input(n), r = -input(n);
+        eq.process(l, r);
+        ASSERT_EQ(l, input(n));
+        ASSERT_EQ(r, -input(n));
+    }
+}
+
+// A glide reaches exactly the design a direct change makes, and a request without glide ends
+// a glide under way at once.
+TEST(ToneMatchEq, GlideEndsOnTheDesign)
+{
+    const double fs = 44100.0;
+    ToneMatchEq gliding = prepared(fs, single(2, 6.0));
+    gliding.setGains(single(2, -3.0), true);
+    for (int n = 0; n < LinearRamp::glideSamples(fs) / 2; ++n)
+    {
+        double l = 0.1, r = 0.2;
+        gliding.process(l, r);
+    }
+    EXPECT_FALSE(sameCoeffs(gliding.left[2].c, gliding.bandCoeffs[2]));
+    gliding.setGains(single(2, -3.0));
+    const ToneMatchEq direct = prepared(fs, single(2, -3.0));
+    for (size_t k = 0; k < direct.left.size(); ++k)
+    {
+        EXPECT_TRUE(sameCoeffs(gliding.left[k].c, direct.bandCoeffs[k])) << k;
+        EXPECT_TRUE(sameCoeffs(gliding.right[k].c, direct.bandCoeffs[k])) << k;
+    }
+}
