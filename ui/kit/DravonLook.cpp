@@ -169,9 +169,20 @@ void DravonLook::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
     const int w = button.getWidth(), h = button.getHeight();
     const int sw = std::min(w, 30);
     const bool on = button.getToggleState();
+    const juce::Font font(12.0f, juce::Font::bold);
 
-    const juce::Rectangle<float> track(static_cast<float>(sw - 28) / 2.0f, static_cast<float>(h - 15) / 2.0f, 28.0f,
-                                       15.0f);
+    // A label too wide for the room beside the switch would be cut to a letter or two; a
+    // toggle tall enough for both shows it whole under the switch instead, the pair centred.
+    const juce::Rectangle<int> besideLabel(sw + 4, 0, std::max(w - sw - 4, 0), h);
+    const bool stacked =
+        h >= stackedToggleHeight
+        && font.getStringWidthFloat(button.getButtonText()) > static_cast<float>(besideLabel.getWidth());
+    const int stackTop = (h - stackedToggleHeight) / 2;
+
+    const juce::Rectangle<float> track =
+        stacked ? juce::Rectangle<float>(static_cast<float>(w - 28) / 2.0f, static_cast<float>(stackTop), 28.0f, 15.0f)
+                : juce::Rectangle<float>(static_cast<float>(sw - 28) / 2.0f, static_cast<float>(h - 15) / 2.0f, 28.0f,
+                                         15.0f);
     g.setColour(on ? palette.accent : (highlighted ? palette.control.brighter(0.1f) : palette.control));
     g.fillRoundedRectangle(track, 7.5f);
     g.setColour(palette.outline);
@@ -181,9 +192,12 @@ void DravonLook::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
     g.fillEllipse(track.getX() + (on ? 15.0f : 2.0f), track.getY() + 2.0f, 11.0f, 11.0f);
 
     g.setColour(palette.text);
-    g.setFont(juce::Font(12.0f, juce::Font::bold));
-    g.drawFittedText(button.getButtonText(), juce::Rectangle<int>(sw + 4, 0, std::max(w - sw - 4, 0), h),
-                     juce::Justification::centredLeft, 1);
+    g.setFont(font);
+    if (stacked)
+        g.drawFittedText(button.getButtonText(), juce::Rectangle<int>(0, stackTop + 18, w, 14),
+                         juce::Justification::centred, 1);
+    else
+        g.drawFittedText(button.getButtonText(), besideLabel, juce::Justification::centredLeft, 1);
 }
 
 void DravonLook::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&)

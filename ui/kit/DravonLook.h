@@ -33,6 +33,10 @@ public:
     // The palette of the look a component draws with; theme 0's when that is not a DravonLook.
     static const Palette& paletteOf(const juce::Component& component);
 
+    // The height from which a toggle whose label does not fit beside its switch shows the
+    // label under the switch (15 px switch, 3 px gap, 14 px label row).
+    static constexpr int stackedToggleHeight = 32;
+
     // The theme index given last to setTheme.
     int theme = 0;
     Palette palette;

@@ -292,6 +292,33 @@ TEST_F(LookDrawing, NarrowToggleKeepsItsTrackWidthAndMovesTheLabel)
     EXPECT_EQ(picture.pixel(18, 12), p.background); // the knob at x = 11..22
 }
 
+TEST_F(LookDrawing, ToggleTooNarrowForItsLabelShowsItUnderTheSwitch)
+{
+    // 54 x 36: "24dB" (about 34 px at 12 px bold) has 20 px beside the switch, so the switch
+    // goes to the top, centred (track x 13..41, y 2..17), and the label under it (y 20..34).
+    const auto& p = look.palette;
+    juce::ToggleButton toggle("24dB");
+    toggle.setSize(54, 36);
+    toggle.setToggleState(true, juce::dontSendNotification);
+    const auto stacked = render(toggle);
+    EXPECT_EQ(stacked.pixel(19, 9), p.accent);     // the track, left of the knob
+    EXPECT_EQ(stacked.pixel(33, 9), p.background); // the knob at x 28..39
+    EXPECT_EQ(stacked.pixel(5, 9), p.background);  // nothing beside the switch
+    const int labelInk = stacked.countInk({ 0, 20, 54, 14 }, p.background);
+    EXPECT_GT(labelInk, 0);
+
+    // The same label drawn where it fits has about the same ink: it is not cut short.
+    toggle.setSize(120, 36);
+    const auto wide = render(toggle);
+    const int wideInk = wide.countInk({ 34, 0, 86, 36 }, p.background);
+    EXPECT_NEAR(labelInk, wideInk, wideInk / 10);
+
+    // Too low to stack: the label stays beside the switch, as every toggle that fits.
+    toggle.setSize(54, 22);
+    const auto low = render(toggle);
+    EXPECT_EQ(low.pixel(7, 11), p.accent);
+}
+
 TEST_F(LookDrawing, ComboBoxFillAndArrow)
 {
     const auto& p = look.palette;
