@@ -6,7 +6,7 @@
 namespace
 {
 constexpr int pageWidth = 1760;
-constexpr int pageHeight = 640;
+constexpr int pageHeight = 1330;
 
 struct Caption
 {
@@ -37,13 +37,14 @@ ComponentType& GalleryPage::place(std::unique_ptr<ComponentType> component, juce
     return c;
 }
 
-GalleryPage::GalleryPage(DravonAudioProcessor& processor, const GalleryData&, zui::DravonLook& pageLook)
+GalleryPage::GalleryPage(DravonAudioProcessor& processor, const GalleryData& data, zui::DravonLook& pageLook)
     : look(pageLook)
 {
     setLookAndFeel(&look);
     setSize(pageWidth, pageHeight);
     addControls(processor.parameters);
     addButtons();
+    addSpectrumViews(data);
 }
 
 GalleryPage::~GalleryPage()
@@ -131,6 +132,45 @@ void GalleryPage::addButtons()
     cards.push_back({ { 520, 440, 220, 120 }, {}, false });
 }
 
+void GalleryPage::addSpectrumViews(const GalleryData& data)
+{
+    const struct
+    {
+        juce::Point<int> at;
+        int mode;
+        bool measured;
+        const char* heading;
+    } views[] {
+        { { 20, 600 }, 0, true, "Spectrum view, after 10 s of programme (with the editor's mode buttons over it)" },
+        { { 896, 600 }, 0, false, "Spectrum view, fresh: no measurement yet" },
+        { { 20, 960 }, 1, true, "Balance view, after 10 s of programme" },
+        { { 896, 960 }, 1, false, "Balance view, fresh: no measurement yet" },
+    };
+    for (const auto& v : views)
+    {
+        auto& view = place(std::make_unique<zui::SpectrumView>(), { v.at.x, v.at.y, 844, 330 });
+        view.mode = v.mode;
+        view.title = data.targetTitle;
+        view.targetBands = data.targetBands;
+        view.toleranceBands = data.toleranceBands;
+        view.eqCurve = data.eqCurve;
+        if (v.measured)
+        {
+            view.masterCurve = data.spectrumCurve;
+            view.measuredBands = data.measuredBands;
+            view.hasMeasurement = data.balanceMeasured;
+        }
+        headings.push_back({ { v.at.x, v.at.y - 20, 844, 16 }, v.heading });
+    }
+
+    // Where the editor puts its two mode buttons: over the view's top right corner.
+    auto& spectrum = place(std::make_unique<juce::TextButton>("Spectrum"), { 20 + 656, 600 + 10, 86, 28 });
+    spectrum.setButtonText("Spectrum");
+    spectrum.setToggleState(true, juce::dontSendNotification);
+    auto& balance = place(std::make_unique<juce::TextButton>("Balance"), { 20 + 746, 600 + 10, 86, 28 });
+    balance.setButtonText("Balance");
+}
+
 void GalleryPage::paint(juce::Graphics& g)
 {
     const zui::Palette& p = look.palette;
@@ -146,6 +186,10 @@ void GalleryPage::paint(juce::Graphics& g)
             zui::drawCard(g, p, card.area, card.title, card.accentTitle);
 
     g.setColour(p.textDim);
+    g.setFont(juce::Font(13.0f, juce::Font::bold));
+    for (const auto& [area, text] : headings)
+        g.drawText(text, area, juce::Justification::centredLeft, true);
+
     g.setFont(juce::Font(10.5f, juce::Font::plain));
     for (const Caption& c : captions)
         g.drawText(c.text, c.area, juce::Justification::centredLeft, true);

@@ -7,6 +7,7 @@
 #include "ui/kit/Fader.h"
 #include "ui/kit/Knob.h"
 #include "ui/kit/ParamToggle.h"
+#include "ui/kit/SpectrumView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -37,8 +38,10 @@ private:
 
     void addControls(juce::AudioProcessorValueTreeState& state);
     void addButtons();
+    void addSpectrumViews(const GalleryData& data);
 
     zui::DravonLook& look;
     std::vector<Card> cards;
+    std::vector<std::pair<juce::Rectangle<int>, juce::String>> headings;
     std::vector<std::unique_ptr<juce::Component>> children;
 };
