@@ -1,6 +1,7 @@
 #include "engine/chain/MasteringChain.h"
 
 #include "engine/chain/WarmthType.h"
+#include "engine/support/DspMath.h"
 #include "engine/support/SampleRateCheck.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-double dbToGain(double db) noexcept { return std::pow(10.0, db / 20.0); }
+using dspmath::dbToGain;
 
 // 0..1; anything that is not a number counts as 0 (off).
 double limitUnit(double x) noexcept

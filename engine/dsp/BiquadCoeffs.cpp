@@ -1,12 +1,14 @@
 #include "engine/dsp/BiquadCoeffs.h"
 
+#include "engine/support/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 }
 
 double limitFilterFrequency(double frequencyHz, double sampleRate)

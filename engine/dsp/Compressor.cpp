@@ -1,5 +1,7 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/support/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,7 +32,7 @@ void Compressor::setSettings(const CompressorSettings& newSettings, bool glide)
     releaseCoeff = releaseCoeffFor(settings.releaseMs);
     rmsCoeff = settings.rmsMs > 0.0 ? smoothingCoeff(settings.rmsMs, sampleRate) : 0.0;
     autoReleaseCoeff = std::exp(-1.0 / sampleRate);
-    makeupGain = std::pow(10.0, settings.makeupDb / 20.0);
+    makeupGain = dspmath::dbToGain(settings.makeupDb);
     if (glide)
     {
         const int samples = LinearRamp::glideSamples(sampleRate);
@@ -51,7 +53,7 @@ void Compressor::setSettings(const CompressorSettings& newSettings, bool glide)
     const double kneeStartDb = settings.thresholdDb - settings.kneeDb / 2.0;
     const bool shortcutSafe =
         std::abs(settings.thresholdDb) < 1000.0 && std::abs(settings.kneeDb) < 1000.0 && kneeStartDb > floorDb + 1.0;
-    belowKneeLevel = shortcutSafe ? std::pow(10.0, kneeStartDb / 20.0) * (1.0 - 1e-6) : 0.0;
+    belowKneeLevel = shortcutSafe ? dspmath::dbToGain(kneeStartDb) * (1.0 - 1e-6) : 0.0;
 
     const bool wasOn = sidechainOn;
     sidechainOn = settings.sidechainHz > 10.0;
@@ -156,7 +158,7 @@ double Compressor::computeGain(double left, double right) noexcept
 
     // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
     // of exactly 1, as pow would give.
-    const double reduction = gainReduction == 0.0 ? 1.0 : std::pow(10.0, gainReduction / 20.0);
+    const double reduction = gainReduction == 0.0 ? 1.0 : dspmath::dbToGain(gainReduction);
     const double mix = mixRamp.next();
     return reduction * makeupRamp.next() * mix + (1.0 - mix);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/support/DspMath.h"
+
 #include <cmath>
 
 // First-order DC blocker: y = x - x1 + pole * y1. Removes the offset an asymmetric
@@ -16,7 +18,7 @@ struct DcBlocker
     // Sets the pole for an 8 Hz corner at this rate and clears the state.
     void prepare(double sampleRate) noexcept
     {
-        pole = std::exp(-2.0 * 3.14159265358979323846 * cornerHz / sampleRate);
+        pole = std::exp(-2.0 * dspmath::pi * cornerHz / sampleRate);
         reset();
     }
 

@@ -1,5 +1,7 @@
 #include "engine/dsp/MultibandCompressor.h"
 
+#include "engine/support/DspMath.h"
+
 #include <cmath>
 
 namespace
@@ -43,7 +45,7 @@ void MultibandCompressor::setSettings(const MultibandSettings& newSettings, bool
     for (size_t b = 0; b < bandCompressors.size(); ++b)
     {
         bandCompressors[b].setSettings(settings.band[b], glide);
-        bandGain[b] = std::pow(10.0, settings.bandGainDb[b] / 20.0);
+        bandGain[b] = dspmath::dbToGain(settings.bandGainDb[b]);
         if (glide)
             bandGainRamp[b].glideTo(bandGain[b], samples);
         else

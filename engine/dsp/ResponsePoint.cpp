@@ -1,8 +1,10 @@
 #include "engine/dsp/ResponsePoint.h"
 
+#include "engine/support/DspMath.h"
+
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 }
 
 ResponsePoint ResponsePoint::at(double frequencyHz, double sampleRate)

@@ -1,5 +1,7 @@
 #include "engine/dsp/Saturator.h"
 
+#include "engine/support/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,7 +17,7 @@ void Saturator::setSettings(WarmthType newType, double driveDb, double newMix) n
 {
     type = newType;
     // Argument order makes a NaN drive fall back to the linear minimum.
-    drive = std::max(minimumDrive, std::pow(10.0, driveDb / 20.0) - 1.0);
+    drive = std::max(minimumDrive, dspmath::dbToGain(driveDb) - 1.0);
     mix = newMix > 0.0 ? std::min(newMix, 1.0) : 0.0; // NaN counts as fully dry
     tubeBias = std::tanh(tubeOffset);
     tubeGain = 1.0 / ((1.0 - tubeBias * tubeBias) * drive);

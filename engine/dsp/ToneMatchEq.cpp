@@ -1,11 +1,13 @@
 #include "engine/dsp/ToneMatchEq.h"
 
+#include "engine/support/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 constexpr double shelfQ = 0.71; // alpha = sin w / 1.42
 constexpr double bellQ = 1.1;   // alpha = sin w / 2.2
 constexpr double activeThresholdDb = 0.01;

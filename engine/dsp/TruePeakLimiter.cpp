@@ -1,5 +1,7 @@
 #include "engine/dsp/TruePeakLimiter.h"
 
+#include "engine/support/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,8 +68,8 @@ void TruePeakLimiter::setSettings(double newCeilingDbtp, double newReleaseMs, bo
     ceilingDbtp = newCeilingDbtp;
     releaseMs = newReleaseMs;
     autoRelease = newAutoRelease;
-    threshold = std::pow(10.0, (ceilingDbtp - thresholdMarginDb) / 20.0);
-    ceilingLinear = std::pow(10.0, ceilingDbtp / 20.0);
+    threshold = dspmath::dbToGain(ceilingDbtp - thresholdMarginDb);
+    ceilingLinear = dspmath::dbToGain(ceilingDbtp);
     releaseCoeff = std::exp(-1.0 / (std::max(releaseMs, 1.0) * 0.001 * sampleRate));
 }
 

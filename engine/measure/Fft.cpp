@@ -1,5 +1,7 @@
 #include "engine/measure/Fft.h"
 
+#include "engine/support/DspMath.h"
+
 #include <cmath>
 #include <utility>
 
@@ -7,7 +9,7 @@ bool isPowerOfTwo(std::size_t n) noexcept { return n != 0 && (n & (n - 1)) == 0;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 
 // Plain complex product: the library operator adds a NaN recovery check on every call that
 // costs more than the butterfly itself.

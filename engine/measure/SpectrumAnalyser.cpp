@@ -1,13 +1,14 @@
 #include "engine/measure/SpectrumAnalyser.h"
 
 #include "engine/measure/Fft.h"
+#include "engine/support/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 
 // A non-finite sample from a damaged file or a misbehaving host must not poison the sums.
 inline double finiteOrZero(float x) noexcept { return std::isfinite(x) ? static_cast<double>(x) : 0.0; }

@@ -1,13 +1,14 @@
 #include "engine/measure/TruePeakDetector.h"
 
 #include "engine/dsp/BesselI0.h"
+#include "engine/support/DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 }
 
 TruePeakDetector::TruePeakDetector()

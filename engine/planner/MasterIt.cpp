@@ -8,6 +8,7 @@
 #include "engine/planner/MasterItMeasurements.h"
 #include "engine/planner/StyleProfiles.h"
 #include "engine/planner/TonePassJob.h"
+#include "engine/support/DspMath.h"
 #include "engine/support/NumberFormat.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
@@ -260,8 +261,7 @@ private:
 
         double width = 1.0;
         if (referenceUsable())
-            width =
-                std::clamp(std::pow(10.0, (choices.reference.sideToMidDb - analysis.sideToMidDb) / 20.0), 0.75, 1.35);
+            width = std::clamp(dspmath::dbToGain(choices.reference.sideToMidDb - analysis.sideToMidDb), 0.75, 1.35);
         else if (analysis.sideToMidDb < -20.0)
             width = 1.15;
         else if (analysis.sideToMidDb > -4.0 || analysis.correlation < 0.2)

@@ -4,6 +4,7 @@
 #include "engine/dsp/LinkwitzRileyFilter.h"
 #include "engine/measure/LevelHistogram.h"
 #include "engine/planner/MasterItProgress.h"
+#include "engine/support/DspMath.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 
 // The compressors' RMS detector reads a sine as its peak; the measurements use the same scale
 // so that thresholds can be placed directly on them.

@@ -2,6 +2,7 @@
 
 #include "engine/chain/WarmthType.h"
 #include "engine/dsp/BiquadCoeffs.h"
+#include "engine/support/DspMath.h"
 #include "engine/support/SampleRateCheck.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+using dspmath::pi;
 constexpr double twoPi = 2.0 * pi;
 
 // The fixed character of the Space compressor: a firm, fast peak compressor.
@@ -41,8 +42,8 @@ double wrapPhase(double phase) noexcept { return phase >= 1.0 ? phase - std::flo
 
 // Above this rate the 15734 Hz line whine fits below Nyquist with room to spare.
 constexpr double minimumWhineRate = 34000.0;
-// 10^0.3: about +6 dB of make-up inside the compression depth.
-const double spaceCompressorMakeup = std::pow(10.0, 0.3);
+// About +6 dB of make-up inside the compression depth.
+const double spaceCompressorMakeup = dspmath::dbToGain(6.0);
 } // namespace
 
 SpaceEngine::SpaceEngine() { prepare(48000.0); }
@@ -105,7 +106,7 @@ void SpaceEngine::loadProfile(std::int32_t newMode) noexcept
     for (Biquad& hiss : hissHighPass)
         hiss.c = designBiquad(BiquadType::highPass, sampleRate, profile.hissHighPassHz, 0.7, 0.0);
     reverb.clear();
-    levelTrim = std::pow(10.0, profile.levelDb / 20.0);
+    levelTrim = dspmath::dbToGain(profile.levelDb);
     levelGain = levelTrim;
     inputPower = 1e-6;
     outputPower = 1e-6;
