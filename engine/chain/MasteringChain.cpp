@@ -159,8 +159,7 @@ bool MasteringChain::prepare(double newSampleRate)
     masteringEq.prepare(sampleRate);
     stereoStage.prepare(sampleRate);
     multibandCompressor.prepare(sampleRate);
-    glueCompressor.sampleRate = sampleRate;
-    glueCompressor.reset();
+    glueCompressor.prepare(sampleRate);
     glueCompressor.setSettings(settings.glue);
     oversampler.reset();
     limiter.prepare(sampleRate);

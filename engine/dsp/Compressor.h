@@ -8,8 +8,8 @@
 // computer (computeGain) is separate from the gain application (process) so that a
 // multiband owner can detect on a band and apply the gain itself.
 //
-// Owners prepare it with prepare(rate), or by writing sampleRate, calling reset() and then
-// setSettings() again: every coefficient depends on the rate.
+// Owners prepare it with prepare(rate), which clears it and derives every coefficient for the
+// rate again.
 class Compressor
 {
 public:
@@ -39,7 +39,7 @@ public:
     // Output level of the gain computer for an input level (both in dB).
     double staticCurveDb(double inputDb) const noexcept;
 
-    double sampleRate = 48000.0; // written by the owner before setSettings
+    double sampleRate = 48000.0; // set by prepare
     CompressorSettings settings {};
 
     // Reduction of the last processed sample in dB (0 or negative), for meters.

@@ -13,11 +13,7 @@ void MultibandCompressor::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
     for (Compressor& c : bandCompressors)
-    {
-        c.sampleRate = sampleRate;
-        c.reset();
-        c.setSettings(c.settings);
-    }
+        c.prepare(sampleRate);
     designedSplit1Hz = -1.0;
     designedSplit2Hz = -1.0;
     setSettings(settings);

@@ -450,8 +450,7 @@ private:
                                + " ms attack, auto release, about " + f1(wantedGrDb) + " dB to pull the mix together.");
 
         auto compressor = std::make_unique<Compressor>();
-        compressor->sampleRate = sampleRate;
-        compressor->reset();
+        compressor->prepare(sampleRate);
         compressor->setSettings(glue);
         return processBuffers([&](double& l, double& r) { compressor->process(l, r); });
     }

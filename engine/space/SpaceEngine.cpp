@@ -60,8 +60,7 @@ bool SpaceEngine::prepare(double newSampleRate)
     wobbleLeft.assign(wobbleSize, 0.0);
     wobbleRight.assign(wobbleSize, 0.0);
 
-    compressor.sampleRate = sampleRate;
-    compressor.reset();
+    compressor.prepare(sampleRate);
     compressor.setSettings(spaceCompressorSettings());
 
     crackleBandPass.c = designBiquad(BiquadType::bandPass, sampleRate, std::min(0.4 * sampleRate, 3200.0), 0.8, 0.0);
