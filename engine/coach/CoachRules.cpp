@@ -88,7 +88,7 @@ void addSquashed(std::vector<CoachIssue>& out, const CoachSnapshot& s, bool meas
     if (!measuredLong || s.integratedLufs <= -60.0 || s.truePeakDbtp <= -60.0 || !(s.stylePlr - 1.0 > plr))
         return;
     const StyleProfile& p = getStyleProfile(s.style);
-    const bool noStyle = s.style == 18;
+    const bool noStyle = s.style == neutralStyleIndex;
     const std::string who = noStyle ? "most masters" : p.name;
     const std::string tail = noStyle ? " " : "s ";
     addCoachIssue(out, 1, "Squashed",

@@ -8,6 +8,7 @@
 #include "engine/planner/MasterItMeasurements.h"
 #include "engine/planner/StyleProfiles.h"
 #include "engine/planner/TonePassJob.h"
+#include "engine/space/SpaceProfile.h"
 #include "engine/support/DspMath.h"
 #include "engine/support/NumberFormat.h"
 #include "engine/support/ScopedFlushDenormals.h"
@@ -48,11 +49,11 @@ std::string fSigned(double x) { return withoutNegativeZero(formatSignedOneDecima
 
 const char* warmthTypeName(std::int32_t type)
 {
-    switch (type)
+    switch (static_cast<WarmthType>(type))
     {
-        case static_cast<std::int32_t>(WarmthType::tube):
+        case WarmthType::tube:
             return "Tube";
-        case static_cast<std::int32_t>(WarmthType::console):
+        case WarmthType::console:
             return "Console";
         default:
             return "Tape";
@@ -199,9 +200,9 @@ private:
         result.targetCurve = computeTargetCurve(choices);
         result.tolerances = getToneTolerances();
         result.stylePlr = style.typicalPlr;
-        if (choices.loudnessChoice == 0)
+        if (choices.loudness() == LoudnessChoice::gentle)
             strength = 0.7;
-        else if (choices.loudnessChoice == 2)
+        else if (choices.loudness() == LoudnessChoice::loud)
             strength = 1.25;
     }
 
@@ -362,7 +363,7 @@ private:
         if (referenceUsable())
             line = "Tone (matched to your reference): ";
         else
-            line = std::string("Tone (") + (choices.style == 18 ? "no style picked" : style.name) + ", "
+            line = std::string("Tone (") + (choices.style == neutralStyleIndex ? "no style picked" : style.name) + ", "
                    + getCharacterName(choices.character) + "): ";
 
         std::string moves;
@@ -480,12 +481,12 @@ private:
         settings.warmthOn = true;
         settings.warmthMix = 1.0;
         double drive = style.warmthDriveDb;
-        if (choices.character == 0)
+        if (choices.characterChoice() == CharacterChoice::warm)
         {
             settings.warmthType = static_cast<std::int32_t>(WarmthType::tape);
             drive = 1.4 * style.warmthDriveDb;
         }
-        else if (choices.character == 2)
+        else if (choices.characterChoice() == CharacterChoice::bright)
         {
             settings.warmthType = static_cast<std::int32_t>(WarmthType::console);
             drive = 0.7 * style.warmthDriveDb;
@@ -506,7 +507,7 @@ private:
         settings.ceilingDbtp = limitTo(choices.ceilingDbtp, Ranges::ceilingDbtp, -1.0);
         settings.limiterReleaseMs = limitTo(style.limiterReleaseMs, Ranges::limiterReleaseMs, 120.0);
         settings.limiterAutoRelease = true;
-        settings.spaceMode = 0;
+        settings.spaceMode = SpaceProfile::offMode;
         settings.ditherBits = 0;
     }
 
@@ -549,7 +550,7 @@ private:
         const double target = result.targetLufs;
         double x0 = std::clamp(target - pre, Ranges::pushDb.min, Ranges::pushDb.max);
         double clipper = 0.0;
-        if (style.clipperAmount > 0.0 && x0 > 3.0 && choices.loudnessChoice != 0)
+        if (style.clipperAmount > 0.0 && x0 > 3.0 && choices.loudness() != LoudnessChoice::gentle)
             clipper = std::clamp(q2(style.clipperAmount), 0.0, 1.0);
         reportProgress(progress, 0.5, "Hitting the loudness target");
 

@@ -4,6 +4,7 @@
 #include "engine/dsp/TruePeakLimiter.h"
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/MasterItProgress.h"
+#include "engine/space/SpaceProfile.h"
 #include "engine/support/BlockPipe.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
@@ -256,8 +257,8 @@ private:
 bool canPipeline(const ChainSettings& settings, std::int64_t n)
 {
     constexpr std::int64_t shortestPipelinedSong = 1 << 17;
-    return settings.limiterOn && settings.spaceMode == 0 && settings.ditherBits <= 0 && n >= shortestPipelinedSong
-           && std::thread::hardware_concurrency() >= 3;
+    return settings.limiterOn && settings.spaceMode == SpaceProfile::offMode && settings.ditherBits <= 0
+           && n >= shortestPipelinedSong && std::thread::hardware_concurrency() >= 3;
 }
 } // namespace
 

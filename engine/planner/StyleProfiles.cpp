@@ -1,11 +1,15 @@
 #include "engine/planner/StyleProfiles.h"
 
+#include "engine/chain/WarmthType.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr std::int32_t tape = 0, tube = 1, console = 2;
+constexpr auto tape = static_cast<std::int32_t>(WarmthType::tape);
+constexpr auto tube = static_cast<std::int32_t>(WarmthType::tube);
+constexpr auto console = static_cast<std::int32_t>(WarmthType::console);
 
 // Columns: name, curve (31.5 Hz .. 16 kHz), target LUFS, typical PLR, glue ratio, glue GR,
 // glue attack, glue release, multiband ratio, multiband GR, Warmth type, drive, mono Hz,
@@ -70,8 +74,6 @@ constexpr std::array<const char*, 10> bandNames { "sub (31 Hz)",        "low bas
 
 const BandCurve toneTolerances { 3.5, 2.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 2.5, 3.5 };
 
-constexpr int characterWarm = 0;
-constexpr int characterBright = 2;
 // dB per band of the character tilt around the 1 kHz band (band 5).
 constexpr double characterTiltDb = 0.35;
 constexpr int pivotBand = 5;
@@ -108,9 +110,9 @@ BandCurve computeTargetCurve(const AssistChoices& choices)
 
     const StyleProfile& profile = getStyleProfile(choices.style);
     double tilt = 0.0;
-    if (choices.character == characterWarm)
+    if (choices.characterChoice() == CharacterChoice::warm)
         tilt = -characterTiltDb;
-    else if (choices.character == characterBright)
+    else if (choices.characterChoice() == CharacterChoice::bright)
         tilt = characterTiltDb;
 
     BandCurve curve = profile.curveDb;
@@ -124,29 +126,28 @@ double computeTargetLufs(const AssistChoices& choices)
     const StyleProfile& profile = getStyleProfile(choices.style);
     const double balanced = profile.targetLufs - 2.0;
 
-    switch (choices.loudnessChoice)
+    switch (choices.loudness())
     {
-        case 0:
-            return profile.targetLufs - 4.0; // Gentle
-        case 1:
+        case LoudnessChoice::gentle:
+            return profile.targetLufs - 4.0;
+        case LoudnessChoice::balanced:
             return balanced;
-        case 2:
-            return profile.targetLufs; // Loud
-        case 3:
-            return -14.0; // Streaming
-        case 4:
-            return -16.0; // Apple
-        case 5:
-            return -23.0; // Broadcast
-        case 6:           // Match Reference
+        case LoudnessChoice::loud:
+            return profile.targetLufs;
+        case LoudnessChoice::streaming:
+            return -14.0;
+        case LoudnessChoice::apple:
+            return -16.0;
+        case LoudnessChoice::broadcast:
+            return -23.0;
+        case LoudnessChoice::matchReference:
             // A reference restored from saved state may carry anything: only a finite
             // measurement is a target.
             if (choices.reference.valid && std::isfinite(choices.reference.integratedLufs))
                 return limitTarget(choices.reference.integratedLufs);
             return balanced;
-        case 7: // Custom
+        case LoudnessChoice::custom:
             return std::isfinite(choices.customLufs) ? limitTarget(choices.customLufs) : balanced;
-        default:
-            return balanced;
     }
+    return balanced;
 }

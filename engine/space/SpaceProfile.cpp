@@ -1,6 +1,7 @@
 #include "engine/space/SpaceProfile.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace
 {
@@ -242,43 +243,15 @@ SpaceProfile seventyEight()
 
 SpaceProfile SpaceProfile::forMode(std::int32_t mode)
 {
-    switch (mode)
-    {
-        case 1:
-            return boombox();
-        case 2:
-            return outsideTheClub();
-        case 3:
-            return carStereo();
-        case 4:
-            return phoneSpeaker();
-        case 5:
-            return laptop();
-        case 6:
-            return cheapEarbuds();
-        case 7:
-            return neighboursParty();
-        case 8:
-            return upstairsApartment();
-        case 9:
-            return underwater();
-        case 10:
-            return amRadio();
-        case 11:
-            return transistorRadio();
-        case 12:
-            return megaphone();
-        case 13:
-            return oldTv();
-        case 14:
-            return wornVinyl();
-        case 15:
-            return pocketCassette();
-        case 16:
-            return vhsTape();
-        case 17:
-            return seventyEight();
-        default:
-            return {};
-    }
+    // The places in the order of their modes, from 1.
+    using Place = SpaceProfile (*)();
+    static constexpr Place places[] = { boombox,     outsideTheClub, carStereo,       phoneSpeaker,
+                                        laptop,      cheapEarbuds,   neighboursParty, upstairsApartment,
+                                        underwater,  amRadio,        transistorRadio, megaphone,
+                                        oldTv,       wornVinyl,      pocketCassette,  vhsTape,
+                                        seventyEight };
+    static_assert(std::size(places) == modeCount);
+    if (mode < 1 || mode > modeCount)
+        return {};
+    return places[mode - 1]();
 }

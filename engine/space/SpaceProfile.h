@@ -31,7 +31,8 @@ struct SpaceProfile
     double sweep = 0.0;    // depth of the slow sweep of the low-pass stages
     double levelDb = 0.0;  // level trim after level matching
 
-    static constexpr std::int32_t modeCount = 17; // places 1..17; 0 is off
+    static constexpr std::int32_t offMode = 0;
+    static constexpr std::int32_t modeCount = 17; // places 1..17
 
     // The place for a Space mode 1..17; 0 and any other value give the empty default profile.
     static SpaceProfile forMode(std::int32_t mode);
