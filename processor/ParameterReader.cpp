@@ -12,7 +12,6 @@ constexpr double glueRmsMs = 8.0;
 constexpr double compressorKneeDb = 6.0;
 
 // Broadcast delivery allows at most -1 dBTP, whatever the limiter is set to.
-constexpr std::int32_t broadcastLoudnessChoice = 5;
 constexpr double broadcastCeilingDbtp = -1.0;
 } // namespace
 
@@ -63,7 +62,7 @@ AssistChoices ParameterReader::readAssistChoices() const noexcept
             rows[i].field.read(handles[i].value(), choices);
 
     choices.ceilingDbtp = handles[ceilingRow].value();
-    if (choices.loudnessChoice == broadcastLoudnessChoice)
+    if (choices.loudness() == LoudnessChoice::broadcast)
         choices.ceilingDbtp = std::min(choices.ceilingDbtp, broadcastCeilingDbtp);
     return choices;
 }
