@@ -1,9 +1,11 @@
 // The widget kit's displays and model, as the editor's 33 ms poll drives them: a paint of the
-// spectrum view in both modes at scale 1.0 and 1.6, and one spectrum plus one balance update
-// of the model. "allocs" is the heap allocations per paint or update.
+// spectrum view in both modes at scale 1.0 and 1.6, a paint of the meter panel with a full
+// history at 1.0 and 1.6, and one spectrum plus one balance update of the model. "allocs" is
+// the heap allocations per paint or update.
 #include "engine/planner/StyleProfiles.h"
 #include "tests/common/AllocationCounter.h"
 #include "ui/kit/DravonLook.h"
+#include "ui/kit/MeterPanel.h"
 #include "ui/kit/SpectrumModel.h"
 #include "ui/kit/SpectrumView.h"
 
@@ -11,8 +13,10 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -88,6 +92,42 @@ void BM_SpectrumViewPaint(benchmark::State& state)
     view.setLookAndFeel(nullptr);
 }
 
+void BM_MeterPanelPaint(benchmark::State& state)
+{
+    const float scale = static_cast<float>(state.range(0)) / 10.0f;
+    zui::DravonLook look;
+    zui::MeterPanel panel;
+    panel.setLookAndFeel(&look);
+    panel.setSize(380, 424);
+    // Sixty seconds of music: every value measured, every bar and the whole history drawn.
+    panel.integrated = -13.6f;
+    panel.shortTerm = -12.9f;
+    panel.momentary = -11.8f;
+    panel.truePeak = -1.2f;
+    panel.loudnessRange = 5.4f;
+    panel.measuredSeconds = 60.0f;
+    const float reduction[5] { -2.5f, -1.5f, -3.0f, -2.0f, -4.5f };
+    std::copy(std::begin(reduction), std::end(reduction), std::begin(panel.reduction));
+    panel.correlation = 0.62f;
+    for (int i = 0; i < zui::MeterPanel::historyLength; ++i)
+        panel.history.push_back(-13.0f - 3.0f * static_cast<float>(std::sin(i / 25.0)));
+
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(380 * scale), juce::roundToInt(424 * scale), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    panel.paint(g);
+
+    std::size_t allocations = 0;
+    for (auto _ : state)
+    {
+        ScopedAllocationCount count;
+        panel.paint(g);
+        allocations = count.count();
+    }
+    state.counters["allocs"] = static_cast<double>(allocations);
+    panel.setLookAndFeel(nullptr);
+}
+
 void BM_SpectrumModelUpdate(benchmark::State& state)
 {
     SpectrumModel model;
@@ -111,6 +151,13 @@ void BM_SpectrumModelUpdate(benchmark::State& state)
 // Arguments: mode (0 spectrum, 1 balance), scale x 10.
 BENCHMARK(BM_SpectrumViewPaint)
     ->ArgsProduct({ { 0, 1 }, { 10, 16 } })
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// Argument: scale x 10.
+BENCHMARK(BM_MeterPanelPaint)
+    ->Arg(10)
+    ->Arg(16)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -30,7 +30,8 @@ void GalleryData::setParameters(DravonAudioProcessor& processor)
         { "sat_drive", 0.0f },  // a knob at its minimum
         { "sp_amt", 50.0f },    // at the middle
         { "lim_clip", 100.0f }, // at its maximum
-        { "lim_push", -6.0f },  // bipolar, below the middle
+        { "eq_ls_g", -6.0f },   // bipolar, below the middle
+        { "lim_push", 12.0f },  // a master near the streaming target, with the limiter working
         { "st_width", 150.0f }, // a band accent
         { "tb_0", 3.0f },       { "tb_1", 2.0f },     { "tb_2", 0.5f },   { "tb_3", -1.5f },    { "tb_4", -2.5f },
         { "tb_5", 0.0f },       { "tb_6", 1.0f },     { "tb_7", 2.5f },   { "tb_8", 4.0f },     { "tb_9", 6.0f },

@@ -3,10 +3,14 @@
 #include "ui/kit/DrawCard.h"
 #include "ui/kit/Text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 namespace
 {
 constexpr int pageWidth = 1760;
-constexpr int pageHeight = 1330;
+constexpr int pageHeight = 1800;
 
 struct Caption
 {
@@ -45,6 +49,7 @@ GalleryPage::GalleryPage(DravonAudioProcessor& processor, const GalleryData& dat
     addControls(processor.parameters);
     addButtons();
     addSpectrumViews(data);
+    addMeterPanels(data);
 }
 
 GalleryPage::~GalleryPage()
@@ -64,7 +69,7 @@ void GalleryPage::addControls(juce::AudioProcessorValueTreeState& state)
         int accent;
     } knobs[] {
         { "sat_drive", "Min", false, -1 },   { "sp_amt", "Mid", false, -1 },         { "lim_clip", "Max", false, -1 },
-        { "in_trim", "Bipolar", true, -1 },  { "lim_push", "Push", true, 1 },        { "st_width", "Width", false, 4 },
+        { "in_trim", "Bipolar", true, -1 },  { "eq_ls_g", "Low shelf", true, 1 },        { "st_width", "Width", false, 4 },
         { "gl_thr", "Disabled", false, -1 }, { "no_such_id", "Missing", false, -1 },
     };
     int x = 32;
@@ -169,6 +174,58 @@ void GalleryPage::addSpectrumViews(const GalleryData& data)
     spectrum.setToggleState(true, juce::dontSendNotification);
     auto& balance = place(std::make_unique<juce::TextButton>("Balance"), { 20 + 746, 600 + 10, 86, 28 });
     balance.setButtonText("Balance");
+}
+
+void GalleryPage::addMeterPanels(const GalleryData& data)
+{
+    headings.push_back({ { 20, 1320, 380, 16 }, "Meter panel, fresh" });
+    place(std::make_unique<zui::MeterPanel>(), { 20, 1340, 380, 424 });
+
+    headings.push_back({ { 420, 1320, 380, 16 }, "After 10 s of programme" });
+    auto& running = place(std::make_unique<zui::MeterPanel>(), { 420, 1340, 380, 424 });
+    const GalleryData::Meters& m = data.meters;
+    running.integrated = m.integrated;
+    running.shortTerm = m.shortTerm;
+    running.momentary = m.momentary;
+    running.truePeak = m.truePeak;
+    running.loudnessRange = m.loudnessRange;
+    running.target = static_cast<float>(data.targetLufs);
+    running.measuredSeconds = m.measuredSeconds;
+    std::copy(std::begin(m.reduction), std::end(m.reduction), std::begin(running.reduction));
+    running.correlation = m.correlation;
+    running.history = data.history;
+
+    // The colour thresholds: amber and red readouts, a hot true peak, full and positive
+    // reduction, amber and red phase, and the comparison notice.
+    headings.push_back({ { 820, 1320, 380, 16 }, "Amber readout, hot peak, A/B" });
+    auto& amber = place(std::make_unique<zui::MeterPanel>(), { 820, 1340, 380, 424 });
+    amber.integrated = -15.2f;
+    amber.shortTerm = -14.8f;
+    amber.momentary = -13.9f;
+    amber.truePeak = -0.4f;
+    amber.loudnessRange = 5.3f;
+    amber.measuredSeconds = 40.0f;
+    const float amberReduction[5] { -15.0f, -6.0f, 0.0f, -2.5f, -4.0f };
+    std::copy(std::begin(amberReduction), std::end(amberReduction), std::begin(amber.reduction));
+    amber.correlation = 0.2f;
+    amber.abOriginal = true;
+    amber.history = data.history;
+
+    headings.push_back({ { 1220, 1320, 380, 16 }, "Red readout, reference playing" });
+    auto& red = place(std::make_unique<zui::MeterPanel>(), { 1220, 1340, 380, 424 });
+    red.integrated = -9.6f;
+    red.shortTerm = -8.7f;
+    red.momentary = -8.1f;
+    red.truePeak = -1.0f;
+    red.loudnessRange = 3.1f;
+    red.measuredSeconds = 90.0f;
+    const float redReduction[5] { -1.2f, -0.8f, 2.0f, -3.5f, -9.0f };
+    std::copy(std::begin(redReduction), std::end(redReduction), std::begin(red.reduction));
+    red.correlation = -0.35f;
+    red.referencePlaying = true;
+    red.history.assign(600, -9.0f);
+    for (std::size_t i = 0; i < red.history.size(); ++i)
+        red.history[i] = -9.0f - 4.0f * static_cast<float>(std::sin(static_cast<double>(i) / 40.0));
 }
 
 void GalleryPage::paint(juce::Graphics& g)

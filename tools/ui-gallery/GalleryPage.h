@@ -6,6 +6,7 @@
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/Fader.h"
 #include "ui/kit/Knob.h"
+#include "ui/kit/MeterPanel.h"
 #include "ui/kit/ParamToggle.h"
 #include "ui/kit/SpectrumView.h"
 
@@ -39,6 +40,7 @@ private:
     void addControls(juce::AudioProcessorValueTreeState& state);
     void addButtons();
     void addSpectrumViews(const GalleryData& data);
+    void addMeterPanels(const GalleryData& data);
 
     zui::DravonLook& look;
     std::vector<Card> cards;
