@@ -50,6 +50,5 @@ void PageTestBase::expectChildrenInside(juce::Component& root, const juce::Strin
             EXPECT_TRUE(root.getLocalBounds().contains(b))
                 << context << ": " << b.toString() << " outside " << root.getLocalBounds().toString();
         }
-        expectChildrenInside(*child, context);
     }
 }

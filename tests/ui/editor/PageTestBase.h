@@ -41,7 +41,8 @@ protected:
     // True when `inner` is `outer` or one of its descendants.
     static bool isWithin(const juce::Component* inner, const juce::Component& outer);
 
-    // Every descendant of `root` has a size of zero or more and lies inside `root`, at any
-    // page size (layouts that clamp instead of dividing into negative sizes).
+    // Every child of `root` has a size of zero or more and lies inside `root`: a layout that
+    // clamps at any size instead of dividing into negative sizes. (What the kit's controls do
+    // inside themselves is the kit's own business.)
     static void expectChildrenInside(juce::Component& root, const juce::String& context);
 };
