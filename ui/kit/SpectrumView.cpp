@@ -74,6 +74,27 @@ SpectrumView::SpectrumView() : masterCurve(numPoints, -60.0f), eqCurve(numPoints
 
 SpectrumView::~SpectrumView() = default;
 
+void SpectrumView::fillShaded(juce::Graphics& g, const juce::Path& area, const Plot& plot, juce::Colour ink)
+{
+    // A vertical gradient from the ink at alpha 0x38 at the plot's top to 0x05 at its bottom,
+    // laid down in solid bands of 8 device rows inside the area: the framework's gradient
+    // filler costs a colour look-up per pixel, and over most of the plot that was a quarter
+    // of a paint. A band's middle takes the gradient's alpha there, so no pixel is more than
+    // one or two steps off the smooth gradient.
+    const float bandHeight = 8.0f / g.getInternalContext().getPhysicalPixelScaleFactor();
+    constexpr float topAlpha = 0x38 / 255.0f, bottomAlpha = 0x05 / 255.0f;
+    g.saveState();
+    g.reduceClipRegion(area);
+    for (float top = plot.top; top < plot.bottom(); top += bandHeight)
+    {
+        const float height = std::min(bandHeight, plot.bottom() - top);
+        const float t = (top + height / 2.0f - plot.top) / plot.height;
+        g.setColour(ink.withAlpha(topAlpha + (bottomAlpha - topAlpha) * t));
+        g.fillRect(juce::Rectangle<float>(plot.left, top, plot.width, height));
+    }
+    g.restoreState();
+}
+
 void SpectrumView::strokeInto(juce::Graphics& g, const juce::Path& path, float thickness, juce::Path& outline)
 {
     juce::PathStrokeType(thickness).createStrokedPath(outline, path, {},
@@ -217,10 +238,7 @@ void SpectrumView::paintSpectrum(juce::Graphics& g, const Plot& plot)
         masterArea.lineTo(plot.right(), plot.bottom());
         masterArea.closeSubPath();
 
-        g.setGradientFill(juce::ColourGradient(ink.withAlpha(static_cast<juce::uint8>(0x38)), 0.0f, plot.top,
-                                               ink.withAlpha(static_cast<juce::uint8>(0x05)), 0.0f, plot.bottom(),
-                                               false));
-        g.fillPath(masterArea);
+        fillShaded(g, masterArea, plot, ink);
         g.setColour(ink.withAlpha(static_cast<juce::uint8>(0xd9)));
         strokeInto(g, masterLine, 1.4f, masterOutline);
     }

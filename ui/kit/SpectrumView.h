@@ -55,6 +55,8 @@ private:
     void paintBalance(juce::Graphics& g, const Plot& plot);
     void paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectangle<float> titleArea);
 
+    // Fills an area with the master's shade, fading from the plot's top to its bottom.
+    static void fillShaded(juce::Graphics& g, const juce::Path& area, const Plot& plot, juce::Colour ink);
     // Strokes a path as Graphics::strokePath does, through a kept outline path.
     void strokeInto(juce::Graphics& g, const juce::Path& path, float thickness, juce::Path& outline);
 

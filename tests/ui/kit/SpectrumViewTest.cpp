@@ -74,6 +74,29 @@ TEST_F(SpectrumViewTest, MasterCurveStandsOutOfTheInsetInEveryTheme)
     }
 }
 
+TEST_F(SpectrumViewTest, MasterAreaFadesFromTopToBottom)
+{
+    // A curve above the plot: the area covers all of it, its ink at alpha 0x38 at the top
+    // fading to 0x05 at the bottom (x = 120 and rows 40 and 290 are clear of grid lines).
+    view.masterCurve.assign(220, 24.0f);
+    view.eqCurve.assign(220, -100.0f);
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        look.setTheme(theme);
+        const auto& p = look.palette;
+        const auto picture = render();
+        for (const int y : { 40, 150, 290 })
+        {
+            const float t = (static_cast<float>(y) + 0.5f - 30.0f) / 276.0f;
+            const float alpha = (56.0f + (5.0f - 56.0f) * t) / 255.0f;
+            EXPECT_LE(
+                uitest::colourDistance(picture.pixel(120, y), uitest::over(p.textOnInset().withAlpha(alpha), p.inset)),
+                3)
+                << theme << " row " << y;
+        }
+    }
+}
+
 TEST_F(SpectrumViewTest, MasterCurveAtItsFloorOrTooShortDrawsNothing)
 {
     const auto& p = look.palette;
