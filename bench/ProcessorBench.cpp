@@ -54,8 +54,21 @@ void runProcessBlock(benchmark::State& state, bool everyStage)
 
 void BM_ProcessBlockDefaults(benchmark::State& state) { runProcessBlock(state, false); }
 
+// The parameters read into the chain's settings, as every audio block does once.
+void BM_GetChainSettings(benchmark::State& state)
+{
+    static const juce::ScopedJuceInitialiser_GUI juceRuntime;
+    DravonAudioProcessor processor;
+    for (auto _ : state)
+    {
+        auto settings = processor.getChainSettings();
+        benchmark::DoNotOptimize(settings);
+    }
+}
+
 void BM_ProcessBlockEveryStage(benchmark::State& state) { runProcessBlock(state, true); }
 } // namespace
 
 BENCHMARK(BM_ProcessBlockDefaults)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProcessBlockEveryStage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetChainSettings);

@@ -3,33 +3,42 @@
 #include "engine/chain/ChainSettings.h"
 #include "engine/chain/MasteringChain.h"
 #include "engine/coach/CoachFix.h"
-#include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/AssistChoices.h"
 #include "engine/planner/MasterResult.h"
 #include "processor/AnalyserRing.h"
-#include "processor/BackgroundJobState.h"
+#include "processor/CaptureState.h"
+#include "processor/EditorAccess.h"
 #include "processor/JobPool.h"
+#include "processor/JobStatus.h"
+#include "processor/LevelMatchedCompare.h"
+#include "processor/ListenCapture.h"
+#include "processor/LiveMetering.h"
+#include "processor/MasterItRunner.h"
 #include "processor/MeterReadings.h"
 #include "processor/ParameterBridge.h"
+#include "processor/SongExporter.h"
+#include "processor/TrackLibrary.h"
 #include "processor/TrackPlayer.h"
 #include "processor/TrackSlot.h"
+#include "processor/TransportState.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <utility>
-#include <vector>
 
-// The audio processor the host drives: buses, the 75 parameters, the live mastering chain
-// with its meters, the level-matched compare, the analyser ring and the capture for
-// Master It.
-class DravonAudioProcessor : public juce::AudioProcessor, public juce::AsyncUpdater, public juce::Timer
+// The audio processor the host drives: buses, the 75 parameters and the live mastering
+// chain on the audio road. Each of its other concerns is a part of its own that it owns and
+// wires together: the parameter bridge, the live meters, the level-matched compare and
+// reference audition, the listen capture, the track library, Master It and the export. The
+// editor sees it through EditorAccess only.
+class DravonAudioProcessor final : public juce::AudioProcessor,
+                                   public juce::AsyncUpdater,
+                                   public juce::Timer,
+                                   public EditorAccess
 {
 public:
     DravonAudioProcessor();
@@ -47,7 +56,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override;
+    juce::AudioProcessorEditor* createEditor() override; // made by the editor's own files
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
@@ -63,74 +72,82 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // The 100 ms tick: ends a finished capture (planning it when long enough) and frees
+    // retired tracks. Message thread.
+    void timerCallback() override;
+
     //==============================================================================
     // The body of processBlock: processes channels 0 and 1 of the buffer in place.
     void processAudio(juce::AudioBuffer<float>& buffer);
 
     // Copies up to maxSamples of the oldest unread output samples; message thread.
-    int readAnalyserSamples(float* left, float* right, int maxSamples);
+    int readAnalyserSamples(float* left, float* right, int maxSamples) override;
 
     // The chain's settings from the current parameter values; any thread, lock-free.
-    ChainSettings getChainSettings() const noexcept;
+    ChainSettings getChainSettings() const noexcept override;
 
     // The planner's input from the Master It parameters, the ceiling and the loaded
     // reference. Message thread (it waits briefly for the track lock).
-    AssistChoices getAssistChoices() const;
+    AssistChoices getAssistChoices() const override;
 
     // Sets one parameter by ID to a plain value as one complete gesture with host
     // notification; unknown IDs and non-finite values are ignored. Message thread.
-    void setParameterValue(const juce::String& parameterID, float plainValue);
+    void setParameterValue(const juce::String& parameterID, float plainValue) override;
 
     // Writes a planned ChainSettings into the parameters (59 of them; the frequencies and
     // Qs of the shelves and bells, dither, Space and the Master It choices stay).
-    void applyMasterResult(const ChainSettings& settings);
+    void applyMasterResult(const ChainSettings& plan);
 
-    std::shared_ptr<TrackSlot> getSong() const;
-    std::shared_ptr<TrackSlot> getReference() const;
+    std::shared_ptr<TrackSlot> getSong() const override;
+    std::shared_ptr<TrackSlot> getReference() const override;
+    LoadedTracks getSongAndReference() const override;
 
     // The per-user settings file ("scale", "style"), read and written by the editor.
-    juce::PropertiesFile& getSettings() noexcept { return *settings; }
+    juce::PropertiesFile& getSettings() noexcept override { return *settings; }
 
     // Posts a job onto the processor's thread pool; jobs start in the order they were added.
     // False when it could not be posted (no pool thread could start, or shutting down): the
     // caller then ends the job's state itself.
     bool runInBackground(std::function<void()> job);
 
+    // Jobs queued or running on the pool.
+    int getNumBackgroundJobs() const;
+
     //==============================================================================
     // Master It. All of these run on the message thread.
 
     // Starts a listen capture of 12 minutes at the host rate and resets the meters.
-    void startListening();
+    void startListening() override;
 
     // Starts a listen capture into buffers of `capacity` samples per channel.
     void startListening(std::size_t capacity);
 
     // Ends listening; more than 5 s of capture starts Master It on it.
-    void stopListening();
+    void stopListening() override;
 
     // Plans the loaded song (in song mode, or when the capture is 5 s or shorter) or the
     // capture on the thread pool; does nothing while a run is in progress or when there is
     // nothing to plan.
-    void startMasterIt();
+    void startMasterIt() override;
 
     // Progress of the running plan; called on the job's thread.
     void setMasterItProgress(double fraction, const char* text);
 
     // Undo: swaps the parameters (all but the Master It choices) with the snapshot taken
     // before the last plan was applied. A second call swaps them back.
-    void revertMasterIt();
+    void revertMasterIt() override;
 
     // True once a plan has been applied, so that Undo has something to swap.
-    bool canRevertMasterIt() const { return undoState.isValid(); }
+    bool canRevertMasterIt() const override { return undoState.isValid(); }
 
     // Copies the last Master It report; false while there is none.
-    bool copyReport(MasterResult& out);
+    bool copyReport(MasterResult& out) const override;
 
     // The Master It status text ("Analysing", the planner's stage, or why a run failed).
-    juce::String getMasterItStatus();
+    juce::String getMasterItStatus() const override;
 
     // Sets the one parameter a coach fix names and restarts the meters.
-    void applyCoachFix(const dravon::CoachFix& fix);
+    void applyCoachFix(const dravon::CoachFix& fix) override;
 
     // The capture holds more than five seconds of audio at the rate it was made at.
     bool captureIsLongEnough() const noexcept;
@@ -140,145 +157,76 @@ public:
     // playback and switches to the song; a loaded reference starts from its beginning.
     // When several loads overlap, the file chosen last wins; clearing the reference
     // overtakes a reference load still running. Message thread.
-    void loadSong(const juce::File& file);
-    void loadReference(const juce::File& file);
-    void clearReference();
+    void loadSong(const juce::File& file) override;
+    void loadReference(const juce::File& file) override;
+    void clearReference() override;
 
     // Play (switching to the song) or pause; play at the end starts again from the top.
-    void setPlaying(bool play);
+    void setPlaying(bool play) override;
     // A seek in seconds, taken by the next audio block; not a positive number means 0.
-    void seekSong(double seconds);
+    void seekSong(double seconds) override;
 
     // Renders the loaded song through the chain into a 16- or 24-bit WAV file in the
-    // background; exportState, exportProgress and the export message follow it.
-    void exportSong(const juce::File& destination, int bitDepth);
+    // background; the export state and progress in `jobs` and the export message follow it.
+    void exportSong(const juce::File& destination, int bitDepth) override;
 
-    juce::String getLoadMessage() const;
-    juce::String getExportMessage() const;
+    juce::String getLoadMessage() const override;
+    juce::String getExportMessage() const override;
+
+    //==============================================================================
+    // The meters restart from zero at the next block.
+    void requestMeterReset() noexcept override { metering.requestReset(); }
+
+    // The host rate of the last prepareToPlay.
+    double getHostSampleRate() const noexcept override { return currentSampleRate.load(); }
+
+    // The longest piece of a host block that runs through the chain at once.
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+
+    TransportState& getTransport() noexcept override { return transport; }
+    const CaptureState& getCaptureState() const noexcept override { return capture; }
+    const JobStatus& getJobStatus() const noexcept override { return jobs; }
+    const MeterReadings& getMeterReadings() const noexcept override { return meters; }
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept override { return parameters; }
+
+    // The processor's parts, each with its own interface (for tests and tools).
+    const LiveMetering& getMetering() const noexcept { return metering; }
+    LevelMatchedCompare& getCompare() noexcept { return compare; }
+    const ListenCapture& getListenCapture() const noexcept { return listenCapture; }
+    TrackLibrary& getTrackLibrary() noexcept { return trackLibrary; }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
     MeterReadings meters;
-
-    std::atomic<bool> songLoading { false }, referenceLoading { false };
-    std::atomic<bool> songMode { false }, songPlaying { false };
-    std::atomic<bool> referenceAudition { false }, compareOriginal { false };
-    std::atomic<bool> loopSong { false };
-    std::atomic<std::int32_t> exportState { static_cast<std::int32_t>(BackgroundJobState::idle) };
-    std::atomic<float> exportProgress { 0.0f };
-    std::atomic<double> currentSampleRate { 48000.0 };
-    std::atomic<bool> resetMetersRequested { false };
-
-    std::atomic<std::int64_t> capturedSamples { 0 };
-    std::atomic<bool> listening { false }, captureStarted { false }, captureComplete { false };
-    // The host rate the capture in the buffers was made at.
-    std::atomic<double> captureSampleRate { 48000.0 };
-    // The host's transport as the audio thread saw it at its last block.
-    std::atomic<bool> hostWasPlaying { false };
-
-    std::atomic<double> songPosition { 0.0 };
-    std::atomic<double> songSampleRate { 44100.0 };
-    std::atomic<double> seekRequest { -1.0 };
-    std::atomic<double> referencePosition { 0.0 };
-
-    std::atomic<std::int32_t> masterItState { static_cast<std::int32_t>(BackgroundJobState::idle) };
-    std::atomic<float> masterItProgress { 0.0f };
-    std::atomic<bool> shuttingDown { false };
+    TransportState transport;
+    CaptureState capture;
+    JobStatus jobs;
 
 private:
-    friend struct ProcessorProbe; // white-box access for the tests
-
-    void timerCallback() override;
     void handleAsyncUpdate() override;
 
     void endFinishedCapture();
-    // Waits briefly until the audio thread has left a capture it began before listening was
-    // cleared; false when it did not leave in time, so the buffers must not be touched.
-    bool waitUntilCaptureIsIdle() const noexcept;
-    void stopListeningWithoutPlan();
-    void finishMasterIt(MasterResult result, const juce::String& failure) noexcept;
-
     void processPiece(float* left, float* right, int numSamples);
-    void consumeMeterReset() noexcept;
-    void meterInputAndCountClips(const float* left, const float* right, int numSamples) noexcept;
-    void captureInput(const float* left, const float* right, int numSamples) noexcept;
-    void followTransport() noexcept;
-    void runChain(float* left, float* right, int numSamples, bool compare) noexcept;
-    // Writes one input pair into the dry delay lines and returns the pair that entered them
-    // exactly the reported latency ago.
-    std::pair<float, float> delayDry(float left, float right) noexcept;
-    void updateMatchGain(int numSamples) noexcept;
-    void publishMeters(int numSamples) noexcept;
-
-    struct BlockMinima
-    {
-        double limiter = 0.0, glue = 0.0, band[3] { 0.0, 0.0, 0.0 };
-    };
-    // Lowers the block minima by the stages' gain changes after a sample; returns the
-    // limiter's.
-    double readGainTaps(BlockMinima& minima) const noexcept;
+    void runChain(float* left, float* right, int numSamples, bool compareWithInput) noexcept;
     std::optional<bool> readHostIsPlaying() noexcept;
-    void auditionReference(const TrackSlot& track, std::uint64_t generation, float* left, float* right,
-                           int numSamples) noexcept;
 
-    enum class LoadKind
-    {
-        song,
-        restoredSong, // from a saved state: installed without leaving the live input
-        reference
-    };
-    void loadTrack(const juce::File& file, LoadKind kind);
-    void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, LoadKind kind, std::uint64_t request);
-    void installTrack(std::shared_ptr<TrackSlot> slot, LoadKind kind);
-    void freeRetiredTracks();
-    void runExport(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination, int bitDepth);
-    void finishExport(const juce::String& message, BackgroundJobState state);
-
-    ParameterBridge parameterBridge { parameters };
-
+    std::atomic<double> currentSampleRate { 48000.0 };
     std::atomic<bool> prepared { false }; // a usable prepareToPlay has run
     std::int32_t maxBlockSize = 512;
 
+    ParameterBridge parameterBridge { parameters };
     MasteringChain chain;
-    LoudnessMeter outputMeter;
-    LoudnessMeter inputMeter;
-
-    std::int32_t integratedBlockCount = 0, lraUpdateCount = 0;
-    double averageLimiterGrDb = 0.0;
-    double correlationLR = 0.0, correlationLL = 1e-9, correlationRR = 1e-9;
-    double correlationCoef = 0.0, averageGrCoef = 0.0;
-    double truePeakHoldDb = -200.0;
-    std::int32_t clipRun = 0, clipCount = 0;
-    BlockMinima blockMinima;
-
-    std::vector<float> dryDelayLeft, dryDelayRight;
-    std::int32_t dryWriteIndex = 0;
-    double matchGainDb = 0.0;
-
+    LiveMetering metering { meters };
+    LevelMatchedCompare compare;
     AnalyserRing analyserRing;
-
-    std::vector<float> captureLeft, captureRight;
-    // Raised by the audio thread around its use of the capture buffers and counters.
-    std::atomic<bool> captureInUse { false };
-
-    mutable std::mutex trackLock;
-    std::shared_ptr<TrackSlot> song, reference;
-    std::vector<std::shared_ptr<TrackSlot>> retiredTracks;
-
-    // Bumped under trackLock at every install; the audio thread copies them with the
-    // pointers, so the player knows a new track from the one it was playing.
-    std::uint64_t songInstallCount = 0, referenceInstallCount = 0;
-    // Load requests, message thread: a finished load installs only when it is the latest.
-    std::atomic<std::uint64_t> songLoadRequests { 0 }, referenceLoadRequests { 0 };
-
+    ListenCapture listenCapture { capture };
     TrackPlayer trackPlayer;
 
-    juce::AudioFormatManager formatManager;
-
-    mutable std::mutex reportLock;
-    juce::String masterItStatus, loadMessage, exportMessage;
-    MasterResult lastReport, pendingResult;
-    bool hasReport = false, resultPending = false;
+    // The parts below post jobs to the pool, which is declared after them: it ends its
+    // threads before any of them goes.
+    TrackLibrary trackLibrary { transport, jobs, pool };
+    SongExporter exporter { jobs, pool };
+    MasterItRunner masterIt { jobs, pool, [this] { triggerAsyncUpdate(); } };
     juce::ValueTree undoState;
 
     JobPool pool;

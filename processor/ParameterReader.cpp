@@ -23,25 +23,30 @@ double ParameterReader::Handle::value() const noexcept
 
 ParameterReader::ParameterReader(juce::AudioProcessorValueTreeState& state)
 {
+    ChainSettings probe;
+    const auto ceilingRow = ParameterTable::indexOfField(probe, &probe.ceilingDbtp);
     const auto& rows = ParameterTable::rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
         auto* parameter = state.getParameter(rows[i].id);
         jassert(parameter != nullptr); // the layout is made from the same table
-        handles[i] = { state.getRawParameterValue(rows[i].id),
-                       parameter->convertFrom0to1(parameter->getDefaultValue()) };
+        const Handle handle { state.getRawParameterValue(rows[i].id),
+                              parameter->convertFrom0to1(parameter->getDefaultValue()), &rows[i].field };
+        if (rows[i].field.feedsAssistChoices())
+            choiceHandles[choiceCount++] = handle;
+        else
+            chainHandles[chainCount++] = handle;
+        if (i == ceilingRow)
+            ceiling = handle;
     }
-    ChainSettings probe;
-    ceilingRow = ParameterTable::indexOfField(probe, &probe.ceilingDbtp);
-    jassert(ceilingRow < ParameterTable::size);
+    jassert(ceiling.raw != nullptr);
 }
 
 ChainSettings ParameterReader::readChainSettings() const noexcept
 {
     ChainSettings s;
-    const auto& rows = ParameterTable::rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i].field.read(handles[i].value(), s);
+    for (std::size_t i = 0; i < chainCount; ++i)
+        chainHandles[i].field->read(chainHandles[i].value(), s);
 
     for (int band = 0; band < 3; ++band)
     {
@@ -56,12 +61,10 @@ ChainSettings ParameterReader::readChainSettings() const noexcept
 AssistChoices ParameterReader::readAssistChoices() const noexcept
 {
     AssistChoices choices;
-    const auto& rows = ParameterTable::rows();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].field.feedsAssistChoices())
-            rows[i].field.read(handles[i].value(), choices);
+    for (std::size_t i = 0; i < choiceCount; ++i)
+        choiceHandles[i].field->read(choiceHandles[i].value(), choices);
 
-    choices.ceilingDbtp = handles[ceilingRow].value();
+    choices.ceilingDbtp = ceiling.value();
     if (choices.loudness() == LoudnessChoice::broadcast)
         choices.ceilingDbtp = std::min(choices.ceilingDbtp, broadcastCeilingDbtp);
     return choices;

@@ -28,10 +28,13 @@ private:
     {
         const std::atomic<float>* raw = nullptr;
         float fallback = 0.0f;
+        const ParameterTable::Field* field = nullptr;
 
         double value() const noexcept;
     };
 
-    std::array<Handle, ParameterTable::size> handles;
-    std::size_t ceilingRow = 0;
+    // The parameters that feed the chain's settings, and those that feed the planner's choices.
+    std::array<Handle, ParameterTable::size> chainHandles {}, choiceHandles {};
+    std::size_t chainCount = 0, choiceCount = 0;
+    Handle ceiling;
 };

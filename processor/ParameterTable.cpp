@@ -79,43 +79,14 @@ Field choicePlain(double* (*number)(A&))
 
 constexpr bool planned = true; // Master It writes it
 constexpr bool kept = false;   // Master It and its plan leave it as the user set it
-
-std::int32_t nearestIndex(double plain) noexcept { return static_cast<std::int32_t>(std::nearbyint(plain)); }
 } // namespace
-
-void ParameterTable::Field::read(double plain, ChainSettings& settings) const noexcept
-{
-    if (feedsAssistChoices())
-        return;
-    switch (conversion)
-    {
-        case Conversion::asIs:
-            *number(settings) = plain;
-            break;
-        case Conversion::percent:
-            *number(settings) = plain / 100.0;
-            break;
-        case Conversion::toggle:
-            *flag(settings) = plain > 0.5;
-            break;
-        case Conversion::index:
-            *whole(settings) = nearestIndex(plain);
-            break;
-        case Conversion::ditherBits:
-        {
-            const auto index = nearestIndex(plain);
-            *whole(settings) = index == 1 ? 24 : (index == 2 ? 16 : 0);
-            break;
-        }
-    }
-}
 
 void ParameterTable::Field::read(double plain, AssistChoices& choices) const noexcept
 {
     if (choiceNumber != nullptr)
         *choiceNumber(choices) = plain;
     else if (choiceWhole != nullptr)
-        *choiceWhole(choices) = nearestIndex(plain);
+        *choiceWhole(choices) = Field::nearestIndex(plain);
 }
 
 float ParameterTable::Field::plainValueOf(ChainSettings& settings) const noexcept

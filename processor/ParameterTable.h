@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,11 +73,42 @@ public:
         // The Master It choices feed the planner's input rather than the chain.
         bool feedsAssistChoices() const noexcept { return choiceNumber != nullptr || choiceWhole != nullptr; }
 
-        void read(double plain, ChainSettings& settings) const noexcept;
+        // Stores a plain value into the field of a row that feeds the chain. In the header:
+        // the audio thread runs it for every parameter of every block.
+        void read(double plain, ChainSettings& settings) const noexcept
+        {
+            switch (conversion)
+            {
+                case Conversion::asIs:
+                    *number(settings) = plain;
+                    break;
+                case Conversion::percent:
+                    *number(settings) = plain / 100.0;
+                    break;
+                case Conversion::toggle:
+                    *flag(settings) = plain > 0.5;
+                    break;
+                case Conversion::index:
+                    *whole(settings) = nearestIndex(plain);
+                    break;
+                case Conversion::ditherBits:
+                {
+                    const auto index = nearestIndex(plain);
+                    *whole(settings) = index == 1 ? 24 : (index == 2 ? 16 : 0);
+                    break;
+                }
+            }
+        }
+
         void read(double plain, AssistChoices& choices) const noexcept;
 
         // The plain value that gives this field of `settings` when read back.
         float plainValueOf(ChainSettings& settings) const noexcept;
+
+        static std::int32_t nearestIndex(double plain) noexcept
+        {
+            return static_cast<std::int32_t>(std::nearbyint(plain));
+        }
     };
 
     struct Row

@@ -8,7 +8,6 @@
 #include "tests/common/SyntheticSong.h"
 #include "tests/processor/FakePlayHead.h"
 #include "tests/processor/HostRecorder.h"
-#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ constexpr double rate = 44100.0;
 constexpr int block = 512;
 const char* const notEnoughAudio = "Not enough audio to analyse. Play at least 10 seconds.";
 
-State stateOf(const DravonAudioProcessor& p) { return static_cast<State>(p.masterItState.load()); }
+State stateOf(const DravonAudioProcessor& p) { return static_cast<State>(p.jobs.masterItState.load()); }
 
 // Waits for the background plan to end. The limit only keeps a broken build from hanging.
 bool waitForMasterIt(const DravonAudioProcessor& p)
@@ -175,7 +174,7 @@ protected:
             }
             processBlockOf(left.data(), right.data(), static_cast<int>(std::min<std::int64_t>(block, samples - done)));
         }
-        ASSERT_EQ(processor.capturedSamples.load(), samples);
+        ASSERT_EQ(processor.capture.capturedSamples.load(), samples);
     }
 
     // The Master It choices set away from their defaults, so that a change would show.
@@ -225,32 +224,32 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     playHead.playing = true;
     processSilence(); // the audio thread sees the host playing
     processor.startListening();
-    EXPECT_TRUE(processor.listening.load());
-    EXPECT_TRUE(processor.hostWasPlaying.load());
+    EXPECT_TRUE(processor.capture.listening.load());
+    EXPECT_TRUE(processor.capture.hostWasPlaying.load());
 
     play(makeProgrammeSong(30.0, rate, 0.8));
     playHead.playing = false;
     processSilence(); // the host stops after 30 s: the capture is complete
-    EXPECT_TRUE(processor.captureComplete.load());
+    EXPECT_TRUE(processor.capture.captureComplete.load());
     EXPECT_EQ(stateOf(processor), State::idle); // nothing starts before the timer runs
 
     const auto before = parameterValues(processor);
-    ProcessorProbe::tick(processor);
-    EXPECT_FALSE(processor.listening.load());
-    EXPECT_FALSE(processor.captureComplete.load());
+    processor.timerCallback();
+    EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_FALSE(processor.capture.captureComplete.load());
     ASSERT_EQ(stateOf(processor), State::running);
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::finished);
     EXPECT_EQ(processor.getMasterItStatus(), "Done");
-    EXPECT_FLOAT_EQ(processor.masterItProgress.load(), 1.0f);
+    EXPECT_FLOAT_EQ(processor.jobs.masterItProgress.load(), 1.0f);
 
     // Nothing is applied until the message thread runs the update.
     expectSameValues(parameterValues(processor), before, "before the update");
-    EXPECT_FALSE(ProcessorProbe::undoValid(processor));
+    EXPECT_FALSE(processor.canRevertMasterIt());
     MasterResult none;
     EXPECT_FALSE(processor.copyReport(none));
 
-    processor.resetMetersRequested = false;
+    ASSERT_FALSE(processor.getMetering().isResetPending());
     const auto host = applyPendingResult();
     EXPECT_EQ(host.gestureStarts.size(), 59u);
     for (const auto& [index, count] : host.gestureStarts)
@@ -272,7 +271,7 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     EXPECT_NEAR(applied.ceilingDbtp, result.settings.ceilingDbtp, 0.051);
 
     // The meters start measuring the new master from zero.
-    EXPECT_TRUE(processor.resetMetersRequested.load());
+    EXPECT_TRUE(processor.getMetering().isResetPending());
     processSilence();
     EXPECT_NEAR(processor.meters.secondsMeasured.load(), block / rate, 1e-6);
     EXPECT_EQ(processor.meters.clipCount.load(), 0);
@@ -288,8 +287,8 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
 
     // An invalid run (a silent song) fails, changes no parameter, keeps the snapshot and
     // still becomes the report with its warning.
-    ProcessorProbe::installSong(processor, makeSilentSong(12.0));
-    processor.songMode = true;
+    processor.getTrackLibrary().install(makeSilentSong(12.0), TrackLibrary::Kind::song);
+    processor.transport.songMode = true;
     processor.startMasterIt();
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::failed);
@@ -309,9 +308,9 @@ TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
 
     // Exactly five seconds: neither LISTEN nor MASTER IT nor the timer starts a plan.
     captureNoise(fiveSeconds);
-    processor.captureComplete = true;
-    ProcessorProbe::tick(processor);
-    EXPECT_FALSE(processor.listening.load());
+    processor.capture.captureComplete = true;
+    processor.timerCallback();
+    EXPECT_FALSE(processor.capture.listening.load());
     EXPECT_EQ(stateOf(processor), State::idle);
     processor.startMasterIt();
     EXPECT_EQ(stateOf(processor), State::idle);
@@ -332,17 +331,17 @@ TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
 TEST_F(MasterItOrchestrationTest, TheTimerEndsACompleteCaptureAndConsumesLateCompletions)
 {
     captureNoise(static_cast<std::int64_t>(5 * rate) + 1);
-    processor.captureComplete = true;
-    ProcessorProbe::tick(processor);
-    EXPECT_FALSE(processor.listening.load());
+    processor.capture.captureComplete = true;
+    processor.timerCallback();
+    EXPECT_FALSE(processor.capture.listening.load());
     EXPECT_EQ(stateOf(processor), State::running);
     ASSERT_TRUE(waitForMasterIt(processor));
 
     // A completion seen after listening was stopped by hand is simply consumed.
     const auto state = stateOf(processor);
-    processor.captureComplete = true;
-    ProcessorProbe::tick(processor);
-    EXPECT_FALSE(processor.captureComplete.load());
+    processor.capture.captureComplete = true;
+    processor.timerCallback();
+    EXPECT_FALSE(processor.capture.captureComplete.load());
     EXPECT_EQ(stateOf(processor), state);
 }
 
@@ -377,10 +376,10 @@ TEST_F(MasterItOrchestrationTest, SongOrCaptureIsChosenByModeAndCaptureLength)
             juce::AudioBuffer<float> copy(buffer);
             fresh.processBlock(copy, midi);
         }
-        fresh.listening = false;
+        fresh.capture.listening = false;
         if (c.songLoaded)
-            ProcessorProbe::installSong(fresh, makeBrokenSong());
-        fresh.songMode = c.songMode;
+            fresh.getTrackLibrary().install(makeBrokenSong(), TrackLibrary::Kind::song);
+        fresh.transport.songMode = c.songMode;
 
         fresh.startMasterIt();
         const auto trace = ::testing::Message()
@@ -397,12 +396,12 @@ TEST_F(MasterItOrchestrationTest, SongOrCaptureIsChosenByModeAndCaptureLength)
 
 TEST_F(MasterItOrchestrationTest, ASecondMasterItWhileRunningIsIgnored)
 {
-    ProcessorProbe::installSong(processor, makeSong(makeProgrammeSong(20.0, rate, 0.8)));
+    processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
     processor.startMasterIt();
     ASSERT_EQ(stateOf(processor), State::running);
     processor.startMasterIt();
     processor.startMasterIt();
-    EXPECT_LE(ProcessorProbe::poolJobs(processor), 1);
+    EXPECT_LE(processor.getNumBackgroundJobs(), 1);
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::finished);
     EXPECT_EQ(applyPendingResult().gestureStarts.size(), 59u);
@@ -412,8 +411,8 @@ TEST_F(MasterItOrchestrationTest, ASecondMasterItWhileRunningIsIgnored)
 
 TEST_F(MasterItOrchestrationTest, AThrowingRunFailsWithAStatusAndMasterItStaysUsable)
 {
-    ProcessorProbe::installSong(processor, makeBrokenSong());
-    processor.songMode = true;
+    processor.getTrackLibrary().install(makeBrokenSong(), TrackLibrary::Kind::song);
+    processor.transport.songMode = true;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         processor.startMasterIt();
@@ -442,15 +441,15 @@ TEST_F(MasterItOrchestrationTest, UndoBeforeAnyValidRunDoesNothing)
 
 TEST_F(MasterItOrchestrationTest, ACancelledRunAppliesNothing)
 {
-    ProcessorProbe::installSong(processor, makeSong(makeProgrammeSong(20.0, rate, 0.8)));
+    processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
     const auto before = parameterValues(processor);
     processor.startMasterIt();
-    processor.shuttingDown = true; // what the destructor raises
+    processor.jobs.shuttingDown = true; // what the destructor raises
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::failed);
     EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
     expectSameValues(parameterValues(processor), before, "after a cancelled run");
-    EXPECT_FALSE(ProcessorProbe::undoValid(processor));
+    EXPECT_FALSE(processor.canRevertMasterIt());
 }
 
 TEST(MasterItShutdown, DestroyingTheProcessorDuringARunCancelsItAndAppliesNothing)
@@ -459,7 +458,7 @@ TEST(MasterItShutdown, DestroyingTheProcessorDuringARunCancelsItAndAppliesNothin
     {
         auto processor = std::make_unique<DravonAudioProcessor>();
         processor->prepareToPlay(rate, block);
-        ProcessorProbe::installSong(*processor, makeSong(makeProgrammeSong(60.0, rate, 0.8)));
+        processor->getTrackLibrary().install(makeSong(makeProgrammeSong(60.0, rate, 0.8)), TrackLibrary::Kind::song);
         processor->startMasterIt();
         // Let the planner get going before the processor goes.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -492,13 +491,14 @@ TEST_F(MasterItOrchestrationTest, CoachFixesSetTheirParameterAndResetTheMeters)
     };
     for (const auto& c : cases)
     {
-        processor.resetMetersRequested = false;
+        processSilence(); // the audio thread takes the previous fix's request
+        ASSERT_FALSE(processor.getMetering().isResetPending());
         HostRecorder host;
         processor.addListener(&host);
         processor.applyCoachFix({ c.kind, c.band, c.value, "Fix" });
         processor.removeListener(&host);
 
-        EXPECT_TRUE(processor.resetMetersRequested.load()) << static_cast<int>(c.kind);
+        EXPECT_TRUE(processor.getMetering().isResetPending()) << static_cast<int>(c.kind);
         if (c.id == nullptr)
         {
             EXPECT_TRUE(host.gestureStarts.empty()) << static_cast<int>(c.kind);
@@ -515,9 +515,9 @@ TEST_F(MasterItOrchestrationTest, ListeningTakesTheTransportFromTheAudioThread)
     // (stopped) is what counts, and the play head is not asked off the audio thread.
     playHead.playing = true;
     processor.startListening(1000);
-    EXPECT_FALSE(processor.hostWasPlaying.load());
+    EXPECT_FALSE(processor.capture.hostWasPlaying.load());
     processSilence();
-    EXPECT_TRUE(processor.hostWasPlaying.load());
+    EXPECT_TRUE(processor.capture.hostWasPlaying.load());
 }
 
 TEST_F(MasterItOrchestrationTest, ARateChangeEndsListeningAndTheCaptureKeepsItsRate)
@@ -528,12 +528,12 @@ TEST_F(MasterItOrchestrationTest, ARateChangeEndsListeningAndTheCaptureKeepsItsR
     std::vector<float> loud(block, 0.25f);
     for (int b = 0; b < 450; ++b)
         processBlockOf(loud.data(), loud.data(), block);
-    ASSERT_EQ(processor.capturedSamples.load(), 450 * block);
+    ASSERT_EQ(processor.capture.capturedSamples.load(), 450 * block);
 
     processor.prepareToPlay(44100.0, block);
-    EXPECT_FALSE(processor.listening.load());
-    EXPECT_EQ(processor.captureSampleRate.load(), 48000.0);
-    EXPECT_EQ(processor.capturedSamples.load(), 450 * block);
+    EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_EQ(processor.capture.captureSampleRate.load(), 48000.0);
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 450 * block);
     EXPECT_FALSE(processor.captureIsLongEnough());
     processor.startMasterIt();
     EXPECT_EQ(stateOf(processor), State::idle);
@@ -541,8 +541,8 @@ TEST_F(MasterItOrchestrationTest, ARateChangeEndsListeningAndTheCaptureKeepsItsR
     // The same rate again keeps a running capture going.
     processor.startListening(48000 * 10);
     processor.prepareToPlay(44100.0, 256);
-    EXPECT_TRUE(processor.listening.load());
-    EXPECT_EQ(processor.captureSampleRate.load(), 44100.0);
+    EXPECT_TRUE(processor.capture.listening.load());
+    EXPECT_EQ(processor.capture.captureSampleRate.load(), 44100.0);
 }
 
 TEST_F(MasterItOrchestrationTest, ListenWaitsForABlockStillInsideTheCapture)
@@ -562,8 +562,8 @@ TEST_F(MasterItOrchestrationTest, ListenWaitsForABlockStillInsideTheCapture)
     // LISTEN twice within that block: the buffers are not touched while it writes.
     processor.stopListening();
     processor.startListening(2000);
-    EXPECT_FALSE(processor.listening.load());
-    EXPECT_EQ(ProcessorProbe::captureLeft(processor).size(), 1000u);
+    EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_EQ(processor.getListenCapture().getLeft().size(), 1000u);
 
     // Once the block leaves, within the wait, the new capture starts from zero.
     std::thread release([&slowHost] {
@@ -575,16 +575,16 @@ TEST_F(MasterItOrchestrationTest, ListenWaitsForABlockStillInsideTheCapture)
     const auto waited = std::chrono::steady_clock::now() - pressed;
     release.join();
     audio.join();
-    if (!processor.listening.load())
+    if (!processor.capture.listening.load())
     {
         // Only a machine too busy to let the block finish within the whole wait gets here:
         // LISTEN must then have waited, and the next press starts the capture.
         EXPECT_GE(waited, std::chrono::milliseconds(200));
         processor.startListening(2000);
     }
-    EXPECT_TRUE(processor.listening.load());
-    EXPECT_EQ(ProcessorProbe::captureLeft(processor).size(), 2000u);
-    EXPECT_EQ(processor.capturedSamples.load(), 0);
+    EXPECT_TRUE(processor.capture.listening.load());
+    EXPECT_EQ(processor.getListenCapture().getLeft().size(), 2000u);
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 0);
     processor.setPlayHead(&playHead);
 }
 
@@ -610,7 +610,7 @@ TEST_F(MasterItOrchestrationTest, ListenToggledWhileTheAudioThreadRuns)
         processor.startListening(capacity);
         std::this_thread::yield();
         processor.stopListening(); // far below five seconds: no plan starts
-        EXPECT_LE(processor.capturedSamples.load(), static_cast<std::int64_t>(capacity));
+        EXPECT_LE(processor.capture.capturedSamples.load(), static_cast<std::int64_t>(capacity));
     }
     stop = true;
     audio.join();

@@ -1,7 +1,6 @@
 #include "processor/DravonAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "tests/processor/HostRecorder.h"
-#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -173,7 +172,7 @@ TEST_F(ParameterBridgeTest, AssistChoicesFromParametersAndReference)
     slot->analysis.integratedLufs = -8.25;
     slot->analysis.bandDb[4] = 3.5;
     slot->analysis.clipSpots = 4;
-    ProcessorProbe::installReference(processor, slot);
+    processor.getTrackLibrary().install(slot, TrackLibrary::Kind::reference);
     choices = processor.getAssistChoices();
     EXPECT_TRUE(choices.hasReference);
     EXPECT_EQ(choices.reference.integratedLufs, -8.25);

@@ -1,7 +1,6 @@
 #include "processor/DravonAudioProcessor.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/processor/FakePlayHead.h"
-#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +114,7 @@ TEST_F(ProcessorTest, ReportsLatencyOncePerChange)
         expectedChanges += changes ? 1 : 0;
         EXPECT_EQ(processor.getLatencySamples(), expectedLatency(rate)) << rate;
         EXPECT_EQ(host.latencyChanges, expectedChanges) << rate;
-        EXPECT_EQ(ProcessorProbe::dryDelayLength(processor), static_cast<std::size_t>(expectedLatency(rate) + 1));
+        EXPECT_EQ(processor.getCompare().getDelayLength(), static_cast<std::size_t>(expectedLatency(rate) + 1));
     }
     processor.removeListener(&host);
     EXPECT_EQ(expectedChanges, 4);
@@ -140,8 +139,8 @@ TEST_F(ProcessorTest, CompareOutputsTheLevelMatchedInputDelayedByTheLatency)
     set("gl_on", 1.0f);
     set("sat_on", 1.0f);
     set("lim_clip", 60.0f);
-    ProcessorProbe::setMatchGainDb(processor, -6.0);
-    processor.compareOriginal = true;
+    processor.getCompare().setMatchGainDb(-6.0);
+    processor.transport.compareOriginal = true;
 
     // 0.1 s: too short for the short-term meters, so the match gain stays put.
     const auto input = noise(4800, 0.5f, 2);
@@ -160,10 +159,10 @@ TEST_F(ProcessorTest, CompareOutputsTheLevelMatchedInputDelayedByTheLatency)
 TEST_F(ProcessorTest, MatchGainGlidesToZeroWhenLoudnessIsEqual)
 {
     prepare();
-    ProcessorProbe::setMatchGainDb(processor, 10.0);
+    processor.getCompare().setMatchGainDb(10.0);
     const auto input = noise(48000 * 8, 0.1f, 3);
     run(input);
-    EXPECT_LT(std::abs(ProcessorProbe::matchGainDb(processor)), 0.2);
+    EXPECT_LT(std::abs(processor.getCompare().getMatchGainDb()), 0.2);
 }
 
 TEST_F(ProcessorTest, BeforePrepareAudioPassesThrough)
@@ -256,7 +255,7 @@ TEST_F(ProcessorTest, HugeFiniteInputGivesFiniteOutput)
         fresh.setParameterValue("gl_on", 1.0f);
         fresh.setParameterValue("sat_on", 1.0f);
         fresh.setParameterValue("sp_mode", 3.0f);
-        fresh.compareOriginal = compare;
+        fresh.transport.compareOriginal = compare;
         fresh.prepareToPlay(48000.0, 512);
         int bad = 0;
         for (int b = 0; b < 400; ++b)
@@ -335,16 +334,16 @@ TEST_F(ProcessorTest, CaptureStartsAtTheFirstLoudSample)
     const auto input = buffer;
     process(buffer);
 
-    EXPECT_TRUE(processor.captureStarted.load());
-    EXPECT_EQ(processor.capturedSamples.load(), 156);
-    EXPECT_FLOAT_EQ(ProcessorProbe::captureLeft(processor)[0], 0.002f);
-    EXPECT_FLOAT_EQ(ProcessorProbe::captureRight(processor)[1], -0.5f);
-    EXPECT_FALSE(processor.captureComplete.load());
+    EXPECT_TRUE(processor.capture.captureStarted.load());
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 156);
+    EXPECT_FLOAT_EQ(processor.getListenCapture().getLeft()[0], 0.002f);
+    EXPECT_FLOAT_EQ(processor.getListenCapture().getRight()[1], -0.5f);
+    EXPECT_FALSE(processor.capture.captureComplete.load());
 
     // Later quiet samples are kept: only leading silence is skipped.
     buffer.clear();
     process(buffer);
-    EXPECT_EQ(processor.capturedSamples.load(), 156 + 256);
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 156 + 256);
 }
 
 TEST_F(ProcessorTest, SilenceBeforeTheSongCapturesNothing)
@@ -352,8 +351,8 @@ TEST_F(ProcessorTest, SilenceBeforeTheSongCapturesNothing)
     prepare(48000.0, 256);
     processor.startListening(10000);
     processSilence(4, 256);
-    EXPECT_EQ(processor.capturedSamples.load(), 0);
-    EXPECT_FALSE(processor.captureStarted.load());
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 0);
+    EXPECT_FALSE(processor.capture.captureStarted.load());
 }
 
 TEST_F(ProcessorTest, AFullCaptureCompletesAndDropsTheRest)
@@ -363,14 +362,14 @@ TEST_F(ProcessorTest, AFullCaptureCompletesAndDropsTheRest)
     auto buffer = noise(512, 0.5f, 7);
     const auto input = buffer;
     process(buffer);
-    EXPECT_FALSE(processor.captureComplete.load());
+    EXPECT_FALSE(processor.capture.captureComplete.load());
     buffer = noise(512, 0.5f, 8);
     const auto second = buffer;
     process(buffer);
-    EXPECT_TRUE(processor.captureComplete.load());
-    EXPECT_EQ(processor.capturedSamples.load(), 1000);
-    EXPECT_EQ(ProcessorProbe::captureLeft(processor)[511], input.getSample(0, 511));
-    EXPECT_EQ(ProcessorProbe::captureRight(processor)[999], second.getSample(1, 487));
+    EXPECT_TRUE(processor.capture.captureComplete.load());
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 1000);
+    EXPECT_EQ(processor.getListenCapture().getLeft()[511], input.getSample(0, 511));
+    EXPECT_EQ(processor.getListenCapture().getRight()[999], second.getSample(1, 487));
 }
 
 TEST_F(ProcessorTest, HostStopEndsALongCaptureOnly)
@@ -400,15 +399,15 @@ TEST_F(ProcessorTest, HostStopEndsALongCaptureOnly)
             block.makeCopyOf(loud);
             fresh.processBlock(block, midi);
         }
-        EXPECT_FALSE(fresh.captureComplete.load());
+        EXPECT_FALSE(fresh.capture.captureComplete.load());
 
         playHead.playing = false;
         block.makeCopyOf(loud);
         fresh.processBlock(block, midi);
-        EXPECT_EQ(fresh.captureComplete.load(), c.completes) << c.secondsBeforeStop;
-        EXPECT_FALSE(fresh.hostWasPlaying.load());
+        EXPECT_EQ(fresh.capture.captureComplete.load(), c.completes) << c.secondsBeforeStop;
+        EXPECT_FALSE(fresh.capture.hostWasPlaying.load());
         // Samples keep coming while listening stays on.
-        EXPECT_EQ(fresh.capturedSamples.load(), static_cast<std::int64_t>(blocks + 1) * 512);
+        EXPECT_EQ(fresh.capture.capturedSamples.load(), static_cast<std::int64_t>(blocks + 1) * 512);
         fresh.setPlayHead(nullptr);
     }
 }
@@ -420,14 +419,14 @@ TEST_F(ProcessorTest, TransportIsFollowedWithoutListening)
     prepare();
     playHead.playing = true;
     processSilence(1);
-    EXPECT_TRUE(processor.hostWasPlaying.load());
+    EXPECT_TRUE(processor.capture.hostWasPlaying.load());
     playHead.reportsPosition = false;
     playHead.playing = false;
     processSilence(1);
-    EXPECT_TRUE(processor.hostWasPlaying.load()); // no position: the last state stands
+    EXPECT_TRUE(processor.capture.hostWasPlaying.load()); // no position: the last state stands
     playHead.reportsPosition = true;
     processSilence(1);
-    EXPECT_FALSE(processor.hostWasPlaying.load());
+    EXPECT_FALSE(processor.capture.hostWasPlaying.load());
     processor.setPlayHead(nullptr);
 }
 
@@ -437,7 +436,7 @@ TEST_F(ProcessorTest, LongBlocksRunAsPiecesOfTheMaximumSize)
     const auto input = noise(3 * 512 + 1, 0.2f, 10);
     auto buffer = input;
     process(buffer);
-    EXPECT_EQ(ProcessorProbe::integratedBlockCount(processor), 4); // published four times
+    EXPECT_EQ(processor.getMetering().getBlocksSinceIntegratedRefresh(), 4); // published four times
     const int latency = processor.getLatencySamples();
     for (int i = latency; i < input.getNumSamples(); ++i)
         ASSERT_NEAR(buffer.getSample(0, i), input.getSample(0, i - latency), 1e-6f);
@@ -446,9 +445,9 @@ TEST_F(ProcessorTest, LongBlocksRunAsPiecesOfTheMaximumSize)
 TEST_F(ProcessorTest, ZeroBlockSizeMeansOneSamplePieces)
 {
     prepare(48000.0, 0);
-    EXPECT_EQ(ProcessorProbe::maxBlockSize(processor), 1);
+    EXPECT_EQ(processor.getMaxBlockSize(), 1);
     processSilence(1, 100);
-    EXPECT_EQ(ProcessorProbe::integratedBlockCount(processor), 100);
+    EXPECT_EQ(processor.getMetering().getBlocksSinceIntegratedRefresh(), 100);
 }
 
 TEST_F(ProcessorTest, IntegratedEveryNinthBlockAndRangeEveryFortyFifth)
@@ -493,9 +492,9 @@ TEST_F(ProcessorTest, MeterResetClearsPeaksClipsAndAverages)
     EXPECT_GT(processor.meters.clipCount.load(), 0);
     EXPECT_GT(processor.meters.averageLimiterGr.load(), 0.0f);
 
-    processor.resetMetersRequested = true;
+    processor.requestMeterReset();
     processSilence(1);
-    EXPECT_FALSE(processor.resetMetersRequested.load());
+    EXPECT_FALSE(processor.getMetering().isResetPending());
     EXPECT_EQ(processor.meters.clipCount.load(), 0);
     EXPECT_EQ(processor.meters.averageLimiterGr.load(), 0.0f);
     EXPECT_GE(processor.meters.truePeakMax.load(), -150.0f);
@@ -548,7 +547,7 @@ TEST_F(ProcessorTest, SteadyStateProcessingAllocatesNothing)
                                                                         { "sp_mode", 3.0f },
                                                                         { "dither", 2.0f } })
                 fresh.setParameterValue(id, value);
-            fresh.compareOriginal = true;
+            fresh.transport.compareOriginal = true;
         }
         fresh.prepareToPlay(48000.0, 512);
         fresh.startListening(48000);

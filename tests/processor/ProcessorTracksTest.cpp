@@ -7,7 +7,6 @@
 #include "tests/common/AllocationCounter.h"
 #include "tests/processor/AddressSpaceLimit.h"
 #include "tests/processor/AudioFileFixtures.h"
-#include "tests/processor/ProcessorProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +38,12 @@ bool waitFor(const std::function<bool()>& condition, double seconds = 600.0)
 
 bool waitForJobs(DravonAudioProcessor& p)
 {
-    return waitFor([&] { return ProcessorProbe::poolJobs(p) == 0 && !p.songLoading && !p.referenceLoading; });
+    return waitFor([&] { return p.getNumBackgroundJobs() == 0 && !p.jobs.songLoading && !p.jobs.referenceLoading; });
 }
 
 bool exportEnded(DravonAudioProcessor& p)
 {
-    return waitFor([&] { return p.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running); });
+    return waitFor([&] { return p.jobs.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running); });
 }
 
 // A song file of 16-bit values (exact in every format), a tone over soft noise.
@@ -99,17 +98,17 @@ TEST_F(ProcessorTracksTest, LoadedSongIsInstalledStoppedAndInSongMode)
 {
     const auto file = writeSong(folder, "song.wav", 3.0);
     DravonAudioProcessor p;
-    p.songPlaying = true;
+    p.transport.songPlaying = true;
     p.loadSong(file);
-    EXPECT_TRUE(p.songLoading.load());
+    EXPECT_TRUE(p.jobs.songLoading.load());
     ASSERT_TRUE(waitForJobs(p));
     const auto song = p.getSong();
     ASSERT_NE(song, nullptr) << p.getLoadMessage();
     EXPECT_EQ(song->path, file.getFullPathName());
-    EXPECT_TRUE(p.songMode.load());
-    EXPECT_FALSE(p.songPlaying.load());
-    EXPECT_EQ(p.seekRequest.load(), 0.0);
-    EXPECT_EQ(p.songSampleRate.load(), 48000.0);
+    EXPECT_TRUE(p.transport.songMode.load());
+    EXPECT_FALSE(p.transport.songPlaying.load());
+    EXPECT_EQ(p.transport.seekRequest.load(), 0.0);
+    EXPECT_EQ(p.transport.songSampleRate.load(), 48000.0);
     EXPECT_EQ(p.getLoadMessage(), "");
 }
 
@@ -120,14 +119,14 @@ TEST_F(ProcessorTracksTest, FailedLoadKeepsTheSongAndALaterSuccessClearsTheMessa
     DravonAudioProcessor p;
     p.loadSong(good);
     ASSERT_TRUE(waitForJobs(p));
-    p.songMode = false;
+    p.transport.songMode = false;
 
     p.loadSong(shortFile);
     ASSERT_TRUE(waitForJobs(p));
     EXPECT_EQ(p.getLoadMessage(), "short.wav is too short or silent");
     ASSERT_NE(p.getSong(), nullptr);
     EXPECT_EQ(p.getSong()->path, good.getFullPathName());
-    EXPECT_FALSE(p.songMode.load()); // a failed load changes nothing else
+    EXPECT_FALSE(p.transport.songMode.load()); // a failed load changes nothing else
 
     p.loadSong(good);
     ASSERT_TRUE(waitForJobs(p));
@@ -147,7 +146,7 @@ TEST_F(ProcessorTracksTest, TheSongChosenLastIsInstalledWhicheverFinishesLast)
         ASSERT_TRUE(waitForJobs(p));
         ASSERT_NE(p.getSong(), nullptr);
         EXPECT_EQ(p.getSong()->path, (slowFirst ? quick : slow).getFullPathName());
-        EXPECT_FALSE(p.songLoading.load());
+        EXPECT_FALSE(p.jobs.songLoading.load());
     }
 }
 
@@ -161,15 +160,15 @@ TEST_F(ProcessorTracksTest, ReplacedSongIsFreedOnlyByTheSweepOnceNobodyHoldsIt)
 
     p.loadSong(writeSong(folder, "second.wav", 2.0));
     ASSERT_TRUE(waitForJobs(p));
-    EXPECT_EQ(ProcessorProbe::retiredTracks(p), 1u);
-    ProcessorProbe::tick(p);
+    EXPECT_EQ(p.getTrackLibrary().getNumRetiredTracks(), 1u);
+    p.timerCallback();
     EXPECT_FALSE(first.expired()); // still in use: waits in the retire list
 
     heldByAudioThread.reset(); // the block ends: dropping its copy frees nothing
     EXPECT_FALSE(first.expired());
-    ProcessorProbe::tick(p); // the message thread's sweep frees it
+    p.timerCallback(); // the message thread's sweep frees it
     EXPECT_TRUE(first.expired());
-    EXPECT_EQ(ProcessorProbe::retiredTracks(p), 0u);
+    EXPECT_EQ(p.getTrackLibrary().getNumRetiredTracks(), 0u);
 }
 
 TEST_F(ProcessorTracksTest, SongPlaysBitExactThroughTransparentSettingsAndSeeks)
@@ -185,7 +184,7 @@ TEST_F(ProcessorTracksTest, SongPlaysBitExactThroughTransparentSettingsAndSeeks)
     p.prepareToPlay(48000.0, blockSize);
     p.seekSong(12.5);
     process(p, 1);
-    EXPECT_EQ(p.songPosition.load(), 551250.0);
+    EXPECT_EQ(p.transport.songPosition.load(), 551250.0);
 
     // At the song's own rate the chain input is the file itself; default settings pass
     // it through delayed by the reported latency.
@@ -194,7 +193,7 @@ TEST_F(ProcessorTracksTest, SongPlaysBitExactThroughTransparentSettingsAndSeeks)
     p.setPlaying(true);
     std::vector<float> right;
     const auto left = process(p, 40, &right);
-    EXPECT_EQ(p.songPosition.load(), 40.0 * blockSize);
+    EXPECT_EQ(p.transport.songPosition.load(), 40.0 * blockSize);
     const int latency = p.getLatencySamples();
     ASSERT_GT(latency, 0);
     for (int i = latency; i < 40 * blockSize; ++i)
@@ -208,16 +207,16 @@ TEST_F(ProcessorTracksTest, PlayWithoutASongChangesNothingAndPlayAtTheEndRestart
 {
     DravonAudioProcessor p;
     p.setPlaying(true);
-    EXPECT_FALSE(p.songMode.load());
-    EXPECT_FALSE(p.songPlaying.load());
+    EXPECT_FALSE(p.transport.songMode.load());
+    EXPECT_FALSE(p.transport.songPlaying.load());
 
     p.loadSong(writeSong(folder, "song.wav", 2.0));
     ASSERT_TRUE(waitForJobs(p));
-    p.seekRequest = -1.0;
-    p.songPosition = 96000.0; // the end
+    p.transport.seekRequest = -1.0;
+    p.transport.songPosition = 96000.0; // the end
     p.setPlaying(true);
-    EXPECT_EQ(p.seekRequest.load(), 0.0);
-    EXPECT_TRUE(p.songPlaying.load());
+    EXPECT_EQ(p.transport.seekRequest.load(), 0.0);
+    EXPECT_TRUE(p.transport.songPlaying.load());
 }
 
 TEST_F(ProcessorTracksTest, ReferenceIsHeardLevelMatchedFromItsBeginning)
@@ -236,7 +235,7 @@ TEST_F(ProcessorTracksTest, ReferenceIsHeardLevelMatchedFromItsBeginning)
         ASSERT_TRUE(waitForJobs(p));
         const auto reference = p.getReference();
         ASSERT_NE(reference, nullptr) << p.getLoadMessage();
-        p.referenceAudition = true;
+        p.transport.referenceAudition = true;
         std::vector<float> right;
         const auto left = process(p, 2, &right);
 
@@ -259,21 +258,21 @@ TEST_F(ProcessorTracksTest, NewReferenceDuringAnAuditionStartsFromItsBeginning)
     p.prepareToPlay(48000.0, blockSize);
     p.loadReference(writeSong(folder, "one.wav", 3.0));
     ASSERT_TRUE(waitForJobs(p));
-    p.referenceAudition = true;
+    p.transport.referenceAudition = true;
     process(p, 20);
-    EXPECT_GT(p.referencePosition.load(), 0.0);
+    EXPECT_GT(p.transport.referencePosition.load(), 0.0);
 
     p.loadReference(writeSong(folder, "two.wav", 3.0, 48000.0, 0.1f));
     ASSERT_TRUE(waitForJobs(p));
-    EXPECT_TRUE(p.referenceAudition.load());
+    EXPECT_TRUE(p.transport.referenceAudition.load());
     const auto reference = p.getReference();
     const auto left = process(p, 1);
     const double gainDb = std::clamp(-14.0 - reference->analysis.integratedLufs, -30.0, 30.0);
     EXPECT_NEAR(left[0], reference->audio.getSample(0, 0) * std::pow(10.0, gainDb / 20.0), 1e-6);
-    EXPECT_EQ(p.referencePosition.load(), static_cast<double>(blockSize));
+    EXPECT_EQ(p.transport.referencePosition.load(), static_cast<double>(blockSize));
 
     p.clearReference();
-    EXPECT_FALSE(p.referenceAudition.load());
+    EXPECT_FALSE(p.transport.referenceAudition.load());
     EXPECT_EQ(p.getReference(), nullptr);
 }
 
@@ -290,7 +289,7 @@ TEST_F(ProcessorTracksTest, ClearingTheReferenceWhileItLoadsKeepsItCleared)
 
     p.loadReference(two);
     p.clearReference();
-    EXPECT_FALSE(p.referenceLoading.load());
+    EXPECT_FALSE(p.jobs.referenceLoading.load());
     ASSERT_TRUE(waitForJobs(p));
     EXPECT_EQ(p.getReference(), nullptr);
     EXPECT_TRUE(p.getLoadMessage().isEmpty());
@@ -322,7 +321,7 @@ TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStay
     juce::AudioProcessor::copyXmlToBinary(*xml, withExtras);
     first.setStateInformation(withExtras.getData(), static_cast<int>(withExtras.getSize()));
     ASSERT_TRUE(waitForJobs(first));
-    EXPECT_FALSE(first.songMode.load()); // the host's live input stays
+    EXPECT_FALSE(first.transport.songMode.load()); // the host's live input stays
 
     juce::MemoryBlock saved;
     first.getStateInformation(saved);
@@ -332,7 +331,7 @@ TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStay
     EXPECT_FLOAT_EQ(second.parameters.getRawParameterValue("in_trim")->load(), 2.5f);
     ASSERT_NE(second.getSong(), nullptr);
     EXPECT_EQ(second.getSong()->path, songFile.getFullPathName());
-    EXPECT_FALSE(second.songMode.load());
+    EXPECT_FALSE(second.transport.songMode.load());
     MasterResult restored;
     ASSERT_TRUE(second.copyReport(restored));
     EXPECT_EQ(restored.steps, (std::vector<std::string> { "Step one", "", "Step three" }));
@@ -420,7 +419,7 @@ protected:
     {
         processor.exportSong(file, bits);
         return exportEnded(processor)
-               && processor.exportState.load() == static_cast<std::int32_t>(BackgroundJobState::finished);
+               && processor.jobs.exportState.load() == static_cast<std::int32_t>(BackgroundJobState::finished);
     }
 
     juce::File songFile;
@@ -435,7 +434,7 @@ TEST_F(ExportTest, TwentyFourBitsGiveTheSongBackAtItsRateWithinOneStep)
     ASSERT_TRUE(exportTo(file, 24)) << processor.getExportMessage();
     EXPECT_TRUE(processor.getExportMessage().startsWith("Exported song (Vesk master).wav: "));
     EXPECT_TRUE(processor.getExportMessage().endsWith(" dBTP, 24-bit"));
-    EXPECT_EQ(processor.exportProgress.load(), 1.0f);
+    EXPECT_EQ(processor.jobs.exportProgress.load(), 1.0f);
 
     const auto written = readWav(file);
     EXPECT_EQ(written.bits, 24);
@@ -504,7 +503,7 @@ TEST_F(ExportTest, FailuresAndRefusalsReportCouldNotWriteAndKeepFiles)
     {
         SCOPED_TRACE(destination.getFullPathName());
         EXPECT_FALSE(exportTo(destination, 24));
-        EXPECT_EQ(processor.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+        EXPECT_EQ(processor.jobs.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
         EXPECT_EQ(processor.getExportMessage(), "Couldn't write " + destination.getFullPathName());
     }
     juce::MemoryBlock after;
@@ -543,7 +542,7 @@ TEST_F(ProcessorTracksTest, ExportRunsUndisturbedByASecondExportOrANewSong)
     ASSERT_TRUE(waitForJobs(p));
     ASSERT_TRUE(exportEnded(p));
 
-    EXPECT_EQ(p.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::finished));
+    EXPECT_EQ(p.jobs.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::finished));
     EXPECT_FALSE(second.exists());
     EXPECT_EQ(readWav(first).frames, rendered->audio.getNumSamples());
     EXPECT_EQ(readWav(first).bits, 24);
@@ -564,8 +563,8 @@ TEST_F(ProcessorTracksTest, JobsThatFindNoThreadEndAtOnceWithTheirMessage)
     slot->audio.clear();
     slot->sampleRate = 48000.0;
     slot->analysis.valid = true;
-    ProcessorProbe::installSong(p, slot);
-    p.songMode = true;
+    p.getTrackLibrary().install(slot, TrackLibrary::Kind::song);
+    p.transport.songMode = true;
 
     bool threw = false;
     {
@@ -584,11 +583,11 @@ TEST_F(ProcessorTracksTest, JobsThatFindNoThreadEndAtOnceWithTheirMessage)
         }
     }
     EXPECT_FALSE(threw);
-    EXPECT_FALSE(p.songLoading.load());
+    EXPECT_FALSE(p.jobs.songLoading.load());
     EXPECT_EQ(p.getLoadMessage(), "Not enough memory to load song.wav");
-    EXPECT_EQ(p.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+    EXPECT_EQ(p.jobs.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
     EXPECT_FALSE(p.getMasterItStatus().isEmpty());
-    EXPECT_EQ(p.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
+    EXPECT_EQ(p.jobs.exportState.load(), static_cast<std::int32_t>(BackgroundJobState::failed));
     EXPECT_EQ(p.getExportMessage(), "Couldn't write " + destination.getFullPathName());
     EXPECT_FALSE(destination.exists());
 
@@ -613,11 +612,11 @@ TEST_F(ProcessorTracksTest, SongPlaybackAndReferenceAuditionAllocateNothing)
     };
     DravonAudioProcessor p;
     p.prepareToPlay(48000.0, blockSize);
-    ProcessorProbe::installSong(p, makeSlot(44100.0, 44100 * 8));
-    ProcessorProbe::installReference(p, makeSlot(96000.0, 96000 * 3));
-    p.loopSong = true;
+    p.getTrackLibrary().install(makeSlot(44100.0, 44100 * 8), TrackLibrary::Kind::song);
+    p.getTrackLibrary().install(makeSlot(96000.0, 96000 * 3), TrackLibrary::Kind::reference);
+    p.transport.loopSong = true;
     p.setPlaying(true);
-    p.referenceAudition = true;
+    p.transport.referenceAudition = true;
     process(p, 48000 * 6 / blockSize); // more than five seconds of master measured
 
     juce::AudioBuffer<float> buffer(2, 3 * blockSize + 1);
@@ -635,5 +634,5 @@ TEST_F(ProcessorTracksTest, SongPlaybackAndReferenceAuditionAllocateNothing)
         allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0u);
-    EXPECT_TRUE(p.songPlaying.load());
+    EXPECT_TRUE(p.transport.songPlaying.load());
 }

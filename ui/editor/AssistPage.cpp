@@ -51,7 +51,7 @@ AssistPage::AssistPage(DravonAudioProcessor& owner)
     undoButton.setEnabled(false);
 
     listenButton.onClick = [this] {
-        if (processor.listening.load())
+        if (processor.capture.listening.load())
             processor.stopListening();
         else
             processor.startListening();

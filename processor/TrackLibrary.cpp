@@ -1,0 +1,180 @@
+#include "processor/TrackLibrary.h"
+
+#include "processor/TrackDecoder.h"
+
+#include <new>
+
+TrackLibrary::TrackLibrary(TransportState& sharedTransport, JobStatus& sharedJobs, JobPool& jobPool)
+    : transport(sharedTransport), jobs(sharedJobs), pool(jobPool)
+{
+    formatManager.registerBasicFormats();
+}
+
+std::atomic<bool>& TrackLibrary::loadingFlag(Kind kind) noexcept
+{
+    return kind == Kind::reference ? jobs.referenceLoading : jobs.songLoading;
+}
+
+std::atomic<std::uint64_t>& TrackLibrary::loadRequests(Kind kind) noexcept
+{
+    return kind == Kind::reference ? referenceLoadRequests : songLoadRequests;
+}
+
+void TrackLibrary::load(const juce::File& file, Kind kind)
+{
+    const auto request = ++loadRequests(kind);
+    loadingFlag(kind) = true;
+    const bool posted = pool.addJob([this, file, kind, request] {
+        // Whatever happens, the job ends with its loading flag cleared and a message.
+        try
+        {
+            juce::String message;
+            auto slot = TrackDecoder(formatManager).decode(file, message, &jobs.shuttingDown);
+            finishLoad(std::move(slot), message, kind, request);
+        }
+        catch (...)
+        {
+            finishLoad({}, "Couldn't read " + file.getFileName(), kind, request);
+        }
+    });
+    // No thread to decode on: the load ends at once with its message and flag cleared.
+    if (!posted)
+        finishLoad({}, "Not enough memory to load " + file.getFileName(), kind, request);
+}
+
+void TrackLibrary::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, Kind kind,
+                              std::uint64_t request)
+{
+    // A load overtaken by a later choice ends without a trace: the later one reports.
+    if (request != loadRequests(kind).load())
+        return;
+    if (jobs.shuttingDown.load())
+    {
+        loadingFlag(kind) = false;
+        return;
+    }
+    setLoadMessage(message);
+    if (slot != nullptr)
+    {
+        const auto name = juce::File(slot->path).getFileName();
+        try
+        {
+            install(std::move(slot), kind);
+        }
+        catch (const std::bad_alloc&)
+        {
+            setLoadMessage("Not enough memory to load " + name);
+        }
+    }
+    loadingFlag(kind) = false;
+}
+
+void TrackLibrary::install(std::shared_ptr<TrackSlot> slot, Kind kind)
+{
+    if (kind != Kind::reference)
+        transport.songPlaying = false;
+    const std::lock_guard<std::mutex> lock(trackLock);
+    // Room for the replaced slot first, so the install itself cannot fail half-way.
+    retiredTracks.reserve(retiredTracks.size() + 1);
+    auto& slotInUse = kind == Kind::reference ? reference : song;
+    if (slotInUse != nullptr)
+        retiredTracks.push_back(std::move(slotInUse));
+    slotInUse = std::move(slot);
+    if (kind == Kind::reference)
+    {
+        ++referenceInstallCount;
+        transport.referencePosition = 0.0;
+        return;
+    }
+    ++songInstallCount;
+    transport.songSampleRate = slotInUse->sampleRate;
+    transport.songPosition = 0.0;
+    transport.seekRequest = 0.0;
+    if (kind == Kind::song)
+        transport.songMode = true;
+}
+
+void TrackLibrary::clearReference()
+{
+    transport.referenceAudition = false;
+    // The clear is the latest choice: a reference load still running is overtaken and ends
+    // without installing or reporting anything.
+    ++referenceLoadRequests;
+    jobs.referenceLoading = false;
+    const std::lock_guard<std::mutex> lock(trackLock);
+    if (reference != nullptr)
+        retiredTracks.push_back(std::move(reference));
+    reference.reset();
+}
+
+void TrackLibrary::freeRetiredTracks()
+{
+    // Slots nobody else holds any more are moved out under the lock and freed after it,
+    // here on the message thread, so the audio thread's try-lock is never kept waiting.
+    std::vector<std::shared_ptr<TrackSlot>> unused;
+    {
+        const std::lock_guard<std::mutex> lock(trackLock);
+        for (auto it = retiredTracks.begin(); it != retiredTracks.end();)
+        {
+            if (it->use_count() == 1)
+            {
+                unused.push_back(std::move(*it));
+                it = retiredTracks.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+}
+
+std::shared_ptr<TrackSlot> TrackLibrary::getSong() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return song;
+}
+
+std::shared_ptr<TrackSlot> TrackLibrary::getReference() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return reference;
+}
+
+LoadedTracks TrackLibrary::getSongAndReference() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return { song, reference };
+}
+
+TrackLibrary::BlockTracks TrackLibrary::tryTakeForBlock() const noexcept
+{
+    BlockTracks tracks;
+    std::unique_lock<std::mutex> lock(trackLock, std::try_to_lock);
+    if (lock.owns_lock())
+    {
+        tracks.song = song;
+        tracks.reference = reference;
+        tracks.songGeneration = songInstallCount;
+        tracks.referenceGeneration = referenceInstallCount;
+    }
+    return tracks;
+}
+
+void TrackLibrary::setLoadMessage(const juce::String& message)
+{
+    const std::lock_guard<std::mutex> lock(messageLock);
+    loadMessage = message;
+}
+
+juce::String TrackLibrary::getLoadMessage() const
+{
+    const std::lock_guard<std::mutex> lock(messageLock);
+    return loadMessage;
+}
+
+std::size_t TrackLibrary::getNumRetiredTracks() const
+{
+    const std::lock_guard<std::mutex> lock(trackLock);
+    return retiredTracks.size();
+}

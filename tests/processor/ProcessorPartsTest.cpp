@@ -1,0 +1,231 @@
+// The processor's parts on their own, without a processor around them: the track library's
+// installs, the level-matched compare, the listen capture and the live meters' reference level.
+#include "engine/chain/MasteringChain.h"
+#include "processor/JobPool.h"
+#include "processor/JobStatus.h"
+#include "processor/LevelMatchedCompare.h"
+#include "processor/ListenCapture.h"
+#include "processor/LiveMetering.h"
+#include "processor/TrackLibrary.h"
+#include "processor/TransportState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace
+{
+std::shared_ptr<TrackSlot> makeSlot(double rate, int samples)
+{
+    auto slot = std::make_shared<TrackSlot>();
+    slot->audio.setSize(2, samples);
+    slot->audio.clear();
+    slot->sampleRate = rate;
+    slot->analysis.valid = true;
+    return slot;
+}
+
+struct Library
+{
+    TransportState transport;
+    JobStatus jobs;
+    JobPool pool { 1 };
+    TrackLibrary library { transport, jobs, pool };
+};
+} // namespace
+
+TEST(TrackLibrary, InstallsSetTheTransportByKind)
+{
+    using Kind = TrackLibrary::Kind;
+    struct Case
+    {
+        Kind kind;
+        bool songMode, songPlaying;
+    };
+    // A song stops playback and switches to itself; a restored song keeps the live input;
+    // a reference leaves the song's transport alone.
+    for (const auto& c : { Case { Kind::song, true, false }, Case { Kind::restoredSong, false, false },
+                           Case { Kind::reference, false, true } })
+    {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Library l;
+        auto& t = l.transport;
+        t.songPlaying = true;
+        t.songPosition = 5000.0;
+        t.referencePosition = 7000.0;
+        const auto first = l.library.tryTakeForBlock();
+
+        const auto slot = makeSlot(44100.0, 1000);
+        l.library.install(slot, c.kind);
+        const auto block = l.library.tryTakeForBlock();
+        EXPECT_EQ(t.songMode.load(), c.songMode);
+        EXPECT_EQ(t.songPlaying.load(), c.songPlaying);
+        if (c.kind == Kind::reference)
+        {
+            EXPECT_EQ(l.library.getReference(), slot);
+            EXPECT_EQ(block.reference, slot);
+            EXPECT_NE(block.referenceGeneration, first.referenceGeneration);
+            EXPECT_EQ(t.referencePosition.load(), 0.0);
+            EXPECT_EQ(t.songPosition.load(), 5000.0);
+            EXPECT_EQ(t.seekRequest.load(), -1.0);
+        }
+        else
+        {
+            EXPECT_EQ(l.library.getSong(), slot);
+            EXPECT_EQ(block.song, slot);
+            EXPECT_NE(block.songGeneration, first.songGeneration);
+            EXPECT_EQ(t.songPosition.load(), 0.0);
+            EXPECT_EQ(t.seekRequest.load(), 0.0);
+            EXPECT_EQ(t.songSampleRate.load(), 44100.0);
+            EXPECT_EQ(t.referencePosition.load(), 7000.0);
+        }
+    }
+}
+
+TEST(TrackLibrary, ReplacedTracksWaitUntilTheSweepFindsNobodyHoldingThem)
+{
+    Library l;
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::song);
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::reference);
+    auto both = l.library.getSongAndReference();
+    ASSERT_NE(both.song, nullptr);
+    ASSERT_NE(both.reference, nullptr);
+    const std::weak_ptr<TrackSlot> oldSong = both.song, oldReference = both.reference;
+
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::song);
+    l.library.clearReference();
+    EXPECT_EQ(l.library.getReference(), nullptr);
+    EXPECT_EQ(l.library.getNumRetiredTracks(), 2u);
+
+    l.library.freeRetiredTracks(); // `both` still holds them
+    EXPECT_EQ(l.library.getNumRetiredTracks(), 2u);
+    EXPECT_FALSE(oldSong.expired());
+
+    both = {};
+    l.library.freeRetiredTracks();
+    EXPECT_EQ(l.library.getNumRetiredTracks(), 0u);
+    EXPECT_TRUE(oldSong.expired());
+    EXPECT_TRUE(oldReference.expired());
+}
+
+TEST(LevelMatchedCompare, DelaysByExactlyTheLatency)
+{
+    LevelMatchedCompare compare;
+    const int latency = 37;
+    compare.prepare(latency, 48000.0);
+    EXPECT_EQ(compare.getDelayLength(), static_cast<std::size_t>(latency + 1));
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto [left, right] = compare.delayDry(static_cast<float>(i + 1), -static_cast<float>(i + 1));
+        const float expected = i >= latency ? static_cast<float>(i + 1 - latency) : 0.0f;
+        ASSERT_EQ(left, expected) << i;
+        ASSERT_EQ(right, -expected) << i;
+    }
+}
+
+TEST(LevelMatchedCompare, MatchGainGlidesTowardsTheLoudnessDifference)
+{
+    struct Case
+    {
+        double inputLufs, outputLufs, startDb, expectedDb;
+    };
+    // One block of 4800 samples at 48 kHz: a tenth of a second of a 1.5 s glide.
+    const double keep = std::exp(-0.1 / 1.5);
+    const Case cases[] {
+        { -20.0, -20.0, 10.0, 10.0 * keep },             // equal loudness: towards 0 dB
+        { -20.0, -14.0, 0.0, 6.0 + (0.0 - 6.0) * keep }, // the master is 6 dB louder
+        { -40.0, 0.0, 0.0, 30.0 + (0.0 - 30.0) * keep }, // at most 30 dB
+        { -61.0, -14.0, 4.0, 4.0 },                      // too quiet to judge: unchanged
+        { -20.0, -60.0, 4.0, 4.0 },
+    };
+    for (const auto& c : cases)
+    {
+        LevelMatchedCompare compare;
+        compare.prepare(10, 48000.0);
+        compare.setMatchGainDb(c.startDb);
+        compare.updateMatchGain(c.inputLufs, c.outputLufs, 4800);
+        EXPECT_NEAR(compare.getMatchGainDb(), c.expectedDb, 1e-12) << c.inputLufs << " " << c.outputLufs;
+        EXPECT_FLOAT_EQ(compare.matchGain(), static_cast<float>(std::pow(10.0, c.expectedDb / 20.0)));
+    }
+}
+
+TEST(ListenCapture, StoresFromTheFirstLoudSampleAndCopiesWhatWasCounted)
+{
+    CaptureState state;
+    ListenCapture capture(state);
+    int hostAsked = 0;
+    const auto hostPlaying = [&hostAsked] {
+        ++hostAsked;
+        return std::optional<bool>(true);
+    };
+
+    std::vector<float> left(100, 0.0f), right(100, 0.0f);
+    left[40] = 0.001f;
+    right[40] = 0.001f; // |L| + |R| at the onset: the first stored sample
+    left[41] = 0.5f;
+
+    // Not listening: nothing is stored, but the host's transport is still followed.
+    capture.captureBlock(left.data(), right.data(), 100, 48000.0, hostPlaying);
+    EXPECT_EQ(state.capturedSamples.load(), 0);
+    EXPECT_TRUE(state.hostWasPlaying.load());
+
+    ASSERT_TRUE(capture.prepareToListen(1000, 48000.0));
+    capture.beginListening();
+    EXPECT_FALSE(capture.prepareToListen(2000, 48000.0)); // not while listening
+    capture.captureBlock(left.data(), right.data(), 100, 48000.0, hostPlaying);
+    EXPECT_EQ(hostAsked, 2);
+    EXPECT_TRUE(state.captureStarted.load());
+    EXPECT_EQ(state.capturedSamples.load(), 60);
+
+    std::shared_ptr<std::vector<float>> copyLeft, copyRight;
+    capture.copyCaptured(copyLeft, copyRight);
+    ASSERT_EQ(copyLeft->size(), 60u);
+    ASSERT_EQ(copyRight->size(), 60u);
+    EXPECT_EQ((*copyLeft)[0], 0.001f);
+    EXPECT_EQ((*copyLeft)[1], 0.5f);
+    EXPECT_EQ(capture.getLeft().size(), 1000u);
+
+    capture.stopListening();
+    EXPECT_FALSE(state.listening.load());
+    EXPECT_FALSE(capture.isLongEnough());
+}
+
+TEST(LiveMetering, AReferenceIsHeardAtTheMastersLoudnessOnceFiveSecondsWereMeasured)
+{
+    // A 997 Hz sine at 0.1 on both channels measures -20 LUFS.
+    MeterReadings readings;
+    LiveMetering metering(readings);
+    const double rate = 48000.0;
+    metering.prepare(rate);
+    MasteringChain chain;
+    chain.prepare(rate);
+
+    const double step = 2.0 * 3.14159265358979323846 * 997.0 / rate;
+    long n = 0;
+    const auto run = [&](double seconds) {
+        const int block = 480;
+        for (int b = 0; b < static_cast<int>(seconds * rate) / block; ++b)
+        {
+            metering.beginBlock();
+            for (int i = 0; i < block; ++i, ++n)
+            {
+                const double x = 0.1 * std::sin(step * static_cast<double>(n));
+                metering.meterOutput(x, x, chain);
+            }
+            metering.publish(block, rate);
+        }
+    };
+    run(4.9);
+    EXPECT_EQ(metering.referenceLevelLufs(), -14.0);
+    run(1.0);
+    EXPECT_NEAR(metering.referenceLevelLufs(), -20.0, 0.05);
+
+    metering.requestReset();
+    EXPECT_TRUE(metering.isResetPending());
+    run(0.1);
+    EXPECT_FALSE(metering.isResetPending());
+    EXPECT_EQ(metering.referenceLevelLufs(), -14.0);
+}
