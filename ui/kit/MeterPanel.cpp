@@ -276,7 +276,8 @@ void MeterPanel::paintReductionRows(juce::Graphics& g, const Shown& v)
     for (int i = 0; i < 5; ++i)
     {
         const auto row = area.removeFromTop(std::min(area.getHeight(), rowHeight));
-        const float r = v.reduction[i];
+        // The bar shows the value as printed: a row that reads 0.0 has no sliver of a bar.
+        const auto r = static_cast<float>(roundedTo(v.reduction[i], 1));
         const auto track = paintRowFrame(g, row, rowLabels[i], oneDecimal(r));
 
         g.setColour(p.grid.brighter(0.2f));

@@ -204,11 +204,11 @@ TEST_F(MeterPanelTest, ReductionBarsGrowLeftwardsAndFillAtTwelveDecibels)
     EXPECT_EQ(picture.pixel(300, 325), p.inset);
     EXPECT_TRUE(picture.hasInk({ 316, 314, 48, 23 }, p.panel));
 
-    panel.reduction[2] = -0.02f; // prints 0.0, like 0
+    panel.reduction[2] = -0.02f; // prints 0.0 and draws no bar, like 0
     const auto nearZero = render();
     panel.reduction[2] = 0.0f;
     const auto zero = render();
-    EXPECT_EQ(ComponentRender::countDifferences(nearZero, zero, { 316, 314, 48, 23 }, 0), 0);
+    EXPECT_EQ(ComponentRender::countDifferences(nearZero, zero, { 16, 314, 348, 23 }, 0), 0);
 }
 
 TEST_F(MeterPanelTest, PhaseMarkerColourAndPlace)
