@@ -172,7 +172,7 @@ private:
     ChainSettings settings {};
     MasterResult result {};
     std::vector<float> bufferLeft, bufferRight;
-    std::unique_ptr<FinalCheckAhead> finalAhead; // declared after the buffers it reads: stops first
+    std::unique_ptr<FinalCheckAhead> finalAhead; // declared after the buffers it reads
 
     bool referenceUsable() const { return choices.hasReference && choices.reference.valid; }
 
@@ -186,7 +186,7 @@ private:
     // A cancelled run keeps the lines and targets written so far, but no plan.
     MasterResult cancelled()
     {
-        finalAhead.reset(); // stops the renders that read the buffers
+        finalAhead.reset();
         bufferLeft = {};
         bufferRight = {};
         result.valid = false;
@@ -282,7 +282,8 @@ private:
     bool measureSpectrum(BandCurve& bands, bool& measured) const
     {
         const PassTimer timer(stats, &MasterItStats::spectrumPasses, &MasterItStats::spectrumSeconds);
-        measured = measureSongOctaveBands(bufferLeft.data(), bufferRight.data(), n, sampleRate, cancel, bands);
+        measured =
+            measureSongOctaveBands(bufferLeft.data(), bufferRight.data(), n, sampleRate, cancel, bands, parallel);
         return !isCancelled(cancel);
     }
 
@@ -297,7 +298,7 @@ private:
         reportProgress(progress, 0.05, "Shaping tone");
         bufferLeft.assign(static_cast<size_t>(n), 0.0f);
         bufferRight.assign(static_cast<size_t>(n), 0.0f);
-        const TonePassJob job { settings, sampleRate, n, left, right, bufferLeft, bufferRight, cancel };
+        const TonePassJob job { settings, sampleRate, n, left, right, bufferLeft, bufferRight, cancel, parallel };
         if (!renderTone(job))
             return false;
 
@@ -421,7 +422,7 @@ private:
         compressor->prepare(sampleRate);
         compressor->setSettings(mb);
         const PassTimer timer(stats, &MasterItStats::dynamicsPasses, &MasterItStats::dynamicsSeconds);
-        return runMultibandOverSong(*compressor, bufferLeft, bufferRight, cancel);
+        return runMultibandOverSong(*compressor, bufferLeft, bufferRight, cancel, parallel);
     }
 
     bool planGlue()
@@ -530,15 +531,18 @@ private:
         return true;
     }
 
-    // Loudness of the master for one push; false when the run was cancelled during the render.
     // The push the final check uses when this one turns out the best.
     static double finalPushFor(double pushDb) { return std::clamp(q2(pushDb), Ranges::pushDb.min, Ranges::pushDb.max); }
 
+    // Loudness of the master for one push (with that push's final check beside it, when there
+    // are workers for both); false when the run was cancelled during the render.
     bool loudnessAt(double pushDb, double& lufs) const
     {
-        finalAhead->start(settings, finalPushFor(pushDb));
         const PassTimer timer(stats, &MasterItStats::outputRenders, &MasterItStats::outputSeconds);
-        lufs = measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, pushDb, false, cancel).integratedLufs;
+        finalAhead->measureBeside(settings, finalPushFor(pushDb), [&](const ParallelWork& workers) {
+            lufs = measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, pushDb, false, cancel, workers)
+                       .integratedLufs;
+        });
         return !isCancelled(cancel);
     }
 
@@ -554,7 +558,7 @@ private:
             clipper = std::clamp(q2(style.clipperAmount), 0.0, 1.0);
         reportProgress(progress, 0.5, "Hitting the loudness target");
 
-        finalAhead = std::make_unique<FinalCheckAhead>(bufferLeft, bufferRight, sampleRate, cancel);
+        finalAhead = std::make_unique<FinalCheckAhead>(bufferLeft, bufferRight, sampleRate, cancel, parallel);
         double best = x0;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -621,7 +625,8 @@ private:
             OutputMeasurement ahead;
             if (finalAhead->take(settings, ahead) || isCancelled(cancel))
                 return ahead; // (a cancelled run discards it)
-            return measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, settings.pushDb, true, cancel);
+            return measureOutputStage(bufferLeft, bufferRight, sampleRate, settings, settings.pushDb, true, cancel,
+                                      parallel);
         }();
         if (stats != nullptr)
             stats->finalChecksAhead = finalAhead->startedCount();

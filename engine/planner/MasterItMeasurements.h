@@ -3,6 +3,7 @@
 #include "engine/chain/BandCurve.h"
 #include "engine/chain/ChainSettings.h"
 #include "engine/planner/OutputMeasurement.h"
+#include "engine/support/ParallelWork.h"
 
 #include <array>
 #include <atomic>
@@ -29,23 +30,26 @@ double measureGlueLevel(const std::vector<float>& left, const std::vector<float>
                         double rmsMs, double percentile, double sidechainHz, const std::atomic<bool>* cancel = nullptr);
 
 // Renders the song (already through the earlier stages) through the output stage with the given
-// push and measures the result, aligned for the chain's latency.
+// push and measures the result, aligned for the chain's latency. With three workers the render
+// runs as a pipeline over three cores (the same result).
 OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
                                      ChainSettings settings, double pushDb, bool measurePeaks,
-                                     const std::atomic<bool>* cancel = nullptr);
+                                     const std::atomic<bool>* cancel = nullptr, const ParallelWork& parallel = {});
 
 // Octave bands of a song's long-term spectrum, exactly as SpectrumAnalyser::accumulateSong
 // followed by SpectrumAnalyser::getOctaveBands gives them (the same frames, summed in the same
-// order), with the frames' transforms spread over several cores and the cancel flag polled
-// between batches. False when no frame could be accumulated (or on a cancel); bands untouched.
+// order), with the frames' transforms spread over up to four of the workers and the cancel flag
+// polled between batches. False when no frame could be accumulated (or on a cancel); bands
+// untouched.
 bool measureSongOctaveBands(const float* left, const float* right, std::int64_t count, double sampleRate,
-                            const std::atomic<bool>* cancel, BandCurve& bands);
+                            const std::atomic<bool>* cancel, BandCurve& bands, const ParallelWork& parallel = {});
 
-// Runs a prepared multiband compressor over a whole song in place, with the three band
-// compressors on three cores; bit-identical to MultibandCompressor::process sample by sample
-// (each sample read and written as float). False when the cancel flag stopped it part-way.
+// Runs a prepared multiband compressor over a whole song in place, the three band compressors
+// side by side when there are workers for them; bit-identical to MultibandCompressor::process
+// sample by sample (each sample read and written as float). False when the cancel flag stopped
+// it part-way.
 bool runMultibandOverSong(MultibandCompressor& compressor, std::vector<float>& left, std::vector<float>& right,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, const ParallelWork& parallel = {});
 
 // A private chain for an offline render: the settings snapped (no glides), prepared for the rate.
 std::unique_ptr<MasteringChain> makeOfflineChain(const ChainSettings& settings, double sampleRate);

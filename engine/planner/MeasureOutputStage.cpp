@@ -5,15 +5,14 @@
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/planner/MasterItProgress.h"
 #include "engine/space/SpaceProfile.h"
-#include "engine/support/BlockPipe.h"
+#include "engine/support/ParallelWork.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace
 {
@@ -95,187 +94,111 @@ OutputMeasurement measureSequentially(const Song& song, double sampleRate, const
     return collector.result();
 }
 
-// The same render as a three-stage pipeline on three cores: push and the oversampled Warmth
-// and clipper section, then the limiter, then the meter. Each stage runs its part of the
-// sequential computation in the same order on the same values, so the result is bit-identical.
-// The first stage is a chain with its limiter switched off, whose output is the oversampled
-// section's output delayed by exactly the limiter's bypass delay; dropping that delay gives the
-// limiter of the second stage the very samples the whole chain's limiter would see.
-class PipelinedRender
+// The same render as a three-stage pipeline: push and the oversampled Warmth and clipper
+// section, then the limiter, then the meter. Each stage runs its part of the sequential
+// computation in the same order on the same values, so the result is bit-identical. The first
+// stage is a chain with its limiter switched off, whose output is the oversampled section's
+// output delayed by exactly the limiter's bypass delay; dropping that delay gives the limiter of
+// the second stage the very samples the whole chain's limiter would see.
+struct alignas(ParallelWork::cacheLineBytes) SectionStage
 {
-public:
-    PipelinedRender(const Song& songToRender, double rate, const ChainSettings& chainSettings, bool peaks,
-                    const std::atomic<bool>* cancelFlag)
-        : song(songToRender), sampleRate(rate), settings(chainSettings), measurePeaks(peaks), cancel(cancelFlag)
-    {
-        TruePeakLimiter probe;
-        probe.prepare(sampleRate);
-        limiterDelay = probe.delaySamples();
-        framesThroughLimiter = song.n + limiterDelay + MasteringChain::oversamplingLatencySamples;
-    }
-
-    // False when a stage could not run (no thread, no memory); the caller then renders alone.
-    bool run(OutputMeasurement& measurement)
-    {
-        std::thread sectionThread;
-        std::thread limiterThread;
-        try
-        {
-            sectionThread = std::thread([this] { guarded([this] { runSection(); }); });
-            limiterThread = std::thread([this] { guarded([this] { runLimiter(); }); });
-        }
-        catch (const std::system_error&)
-        {
-            failed = true;
-        }
-        if (!failed)
-        {
-            try
-            {
-                OutputCollector collector(sampleRate, measurePeaks, true);
-                collect(collector);
-                measurement = collector.result();
-            }
-            catch (...)
-            {
-                failed = true; // the stages are stopped and joined below before anything unwinds
-            }
-        }
-        stopStages();
-        if (sectionThread.joinable())
-            sectionThread.join();
-        if (limiterThread.joinable())
-            limiterThread.join();
-        return !failed;
-    }
-
-private:
-    static constexpr size_t blockCount = 6;
-    static constexpr size_t blockFrames = 8192;
-
     const Song& song;
-    const double sampleRate;
-    const ChainSettings& settings;
-    const bool measurePeaks;
-    const std::atomic<bool>* cancel;
-    std::int64_t limiterDelay = 0;
-    std::int64_t framesThroughLimiter = 0;
-    BlockPipe toLimiter { blockCount, blockFrames };
-    BlockPipe toMeter { blockCount, blockFrames };
-    std::atomic<bool> failed { false };
+    std::unique_ptr<MasteringChain> chain;
+    std::int64_t bypassDelay = 0;
+    std::int64_t frames = 0; // through the section: the song, then flushing both delays
+    std::int64_t next = 0;
 
-    void stopStages()
+    void operator()(ParallelWork::Block& block)
     {
-        toLimiter.abort();
-        toMeter.abort();
-    }
-
-    template <typename Stage>
-    void guarded(Stage&& stage) noexcept
-    {
-        try
-        {
-            stage();
-        }
-        catch (...)
-        {
-            failed = true;
-            stopStages();
-        }
-    }
-
-    void runSection()
-    {
-        const ScopedFlushDenormals flushDenormals;
-        ChainSettings sectionSettings = settings;
-        sectionSettings.limiterOn = false;
-        auto chain = makeOfflineChain(sectionSettings, sampleRate);
-        const std::int64_t bypassDelay = chain->getLatencySamples();
-        const std::int64_t total = framesThroughLimiter + bypassDelay;
-        BlockPipe::Writer toNextStage(toLimiter);
-        for (std::int64_t j = 0; j < total; ++j)
+        std::int64_t j = next;
+        std::size_t count = 0;
+        for (; count < ParallelWork::blockFrames && j < frames; ++j)
         {
             double l, r;
             song.frame(j, l, r);
             chain->processOutputStage(l, r);
             if (j < bypassDelay)
                 continue;
-            if (!toNextStage.put(l, r))
-                return; // aborted
+            block.left[count] = l;
+            block.right[count] = r;
+            ++count;
         }
-        toNextStage.finish();
+        next = j;
+        block.count = count;
     }
+};
 
-    void runLimiter()
-    {
-        const ScopedFlushDenormals flushDenormals;
-        TruePeakLimiter limiter;
-        limiter.setSettings(settings.ceilingDbtp, settings.limiterReleaseMs, settings.limiterAutoRelease);
-        limiter.prepare(sampleRate);
-        while (BlockPipe::Block* in = toLimiter.receive())
-        {
-            BlockPipe::Block* out = toMeter.acquire();
-            if (out == nullptr)
-            {
-                toLimiter.abort();
-                return;
-            }
-            for (size_t i = 0; i < in->count; ++i)
-            {
-                double l = in->left[i];
-                double r = in->right[i];
-                limiter.process(l, r);
-                out->left[i] = l;
-                out->right[i] = r;
-                out->extra[i] = limiter.outputGain;
-            }
-            out->count = in->count;
-            toLimiter.recycle(in);
-            toMeter.send(out);
-        }
-        toMeter.finish();
-    }
+struct alignas(ParallelWork::cacheLineBytes) LimiterStage
+{
+    TruePeakLimiter limiter;
 
-    void collect(OutputCollector& collector)
+    void operator()(ParallelWork::Block& block) noexcept
     {
-        const std::int64_t delay = limiterDelay + MasteringChain::oversamplingLatencySamples;
-        std::int64_t t = 0;
-        while (BlockPipe::Block* block = toMeter.receive())
+        for (size_t i = 0; i < block.count; ++i)
         {
-            if (isCancelled(cancel))
-                return;
-            for (size_t i = 0; i < block->count; ++i, ++t)
-                if (t >= delay)
-                    collector.take(block->left[i], block->right[i], block->extra[i]);
-            toMeter.recycle(block);
+            limiter.process(block.left[i], block.right[i]);
+            block.extra[i] = limiter.outputGain;
         }
     }
 };
 
-// The pipeline pays off only with spare cores and a song long enough; Space and dither come
-// after the limiter and are not part of it (Master It switches both off).
-bool canPipeline(const ChainSettings& settings, std::int64_t n)
+struct alignas(ParallelWork::cacheLineBytes) MeterStage
+{
+    OutputCollector collector;
+    std::int64_t delay = 0; // the limiter's and the oversampling's
+    const std::atomic<bool>* cancel = nullptr;
+    std::int64_t t = 0;
+
+    bool operator()(const ParallelWork::Block& block)
+    {
+        if (isCancelled(cancel))
+            return false;
+        for (size_t i = 0; i < block.count; ++i, ++t)
+            if (t >= delay)
+                collector.take(block.left[i], block.right[i], block.extra[i]);
+        return true;
+    }
+};
+
+OutputMeasurement measurePipelined(const Song& song, double sampleRate, const ChainSettings& settings,
+                                   bool measurePeaks, const std::atomic<bool>* cancel, const ParallelWork& parallel)
+{
+    LimiterStage limiting;
+    limiting.limiter.setSettings(settings.ceilingDbtp, settings.limiterReleaseMs, settings.limiterAutoRelease);
+    limiting.limiter.prepare(sampleRate);
+    const std::int64_t limiterDelay = limiting.limiter.delaySamples();
+
+    ChainSettings sectionSettings = settings;
+    sectionSettings.limiterOn = false;
+    SectionStage section { song, makeOfflineChain(sectionSettings, sampleRate) };
+    section.bypassDelay = section.chain->getLatencySamples();
+    section.frames = song.n + limiterDelay + MasteringChain::oversamplingLatencySamples + section.bypassDelay;
+
+    MeterStage metering { OutputCollector(sampleRate, measurePeaks, true),
+                          limiterDelay + MasteringChain::oversamplingLatencySamples, cancel };
+    parallel.runPipeline(std::ref(section), { std::ref(limiting) }, std::ref(metering));
+    return metering.collector.result();
+}
+
+// The pipeline pays off only with a worker for each of its stages and a song long enough;
+// Space and dither come after the limiter and are not part of it (Master It switches both off).
+bool canPipeline(const ChainSettings& settings, std::int64_t n, const ParallelWork& parallel)
 {
     constexpr std::int64_t shortestPipelinedSong = 1 << 17;
     return settings.limiterOn && settings.spaceMode == SpaceProfile::offMode && settings.ditherBits <= 0
-           && n >= shortestPipelinedSong && std::thread::hardware_concurrency() >= 3;
+           && n >= shortestPipelinedSong && parallel.pipelinesOnCores(1);
 }
 } // namespace
 
 OutputMeasurement measureOutputStage(const std::vector<float>& left, const std::vector<float>& right, double sampleRate,
                                      ChainSettings settings, double pushDb, bool measurePeaks,
-                                     const std::atomic<bool>* cancel)
+                                     const std::atomic<bool>* cancel, const ParallelWork& parallel)
 {
     const ScopedFlushDenormals flushDenormals;
     settings.pushDb = pushDb;
     const Song song { left, right, static_cast<std::int64_t>(std::min(left.size(), right.size())) };
-    if (canPipeline(settings, song.n))
-    {
-        PipelinedRender render(song, sampleRate, settings, measurePeaks, cancel);
-        OutputMeasurement measurement;
-        if (render.run(measurement))
-            return measurement;
-    }
+    if (canPipeline(settings, song.n, parallel))
+        return measurePipelined(song, sampleRate, settings, measurePeaks, cancel, parallel);
     return measureSequentially(song, sampleRate, settings, measurePeaks, cancel);
 }
 

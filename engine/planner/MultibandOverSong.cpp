@@ -2,17 +2,15 @@
 
 #include "engine/dsp/MultibandCompressor.h"
 #include "engine/planner/MasterItProgress.h"
+#include "engine/support/ParallelWork.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>
 #include <array>
-#include <future>
-#include <system_error>
-#include <thread>
 
 namespace
 {
-// Large blocks: each one ends with the three cores meeting, which costs a scheduling delay
+// Large blocks: each one ends with the band workers meeting, which costs a scheduling delay
 // when the machine is busy.
 constexpr size_t blockFrames = 1 << 16;
 constexpr int bandCount = MultibandCompressor::numBands;
@@ -52,7 +50,6 @@ void split(MultibandCompressor& mb, const float* left, const float* right, size_
 // One band's compressor over the block: its detector sees only its own band.
 void bandGains(MultibandCompressor& mb, size_t b, size_t count, BandBlock& block) noexcept
 {
-    const ScopedFlushDenormals flushDenormals;
     Compressor& compressor = mb.bandCompressors[b];
     for (size_t i = 0; i < count; ++i)
         block.gain[b][i] = compressor.computeGain(block.band[b][0][i], block.band[b][1][i]);
@@ -77,11 +74,10 @@ void sum(const MultibandCompressor& mb, const BandBlock& block, size_t count, fl
 } // namespace
 
 bool runMultibandOverSong(MultibandCompressor& compressor, std::vector<float>& left, std::vector<float>& right,
-                          const std::atomic<bool>* cancel)
+                          const std::atomic<bool>* cancel, const ParallelWork& parallel)
 {
     const ScopedFlushDenormals flushDenormals;
     const size_t n = std::min(left.size(), right.size());
-    const bool parallel = std::thread::hardware_concurrency() >= 3;
     BandBlock block;
     for (size_t start = 0; start < n; start += blockFrames)
     {
@@ -90,29 +86,9 @@ bool runMultibandOverSong(MultibandCompressor& compressor, std::vector<float>& l
         const size_t count = std::min(blockFrames, n - start);
         split(compressor, left.data() + start, right.data() + start, count, block);
 
-        // The three band compressors are independent of each other: one core each.
-        std::future<void> others[bandCount - 1];
-        for (size_t b = 1; b < static_cast<size_t>(bandCount); ++b)
-        {
-            if (parallel)
-            {
-                try
-                {
-                    others[b - 1] = std::async(std::launch::async, [&compressor, b, count, &block] {
-                        bandGains(compressor, b, count, block);
-                    });
-                    continue;
-                }
-                catch (const std::system_error&)
-                {
-                }
-            }
-            bandGains(compressor, b, count, block);
-        }
-        bandGains(compressor, 0, count, block);
-        for (auto& other : others)
-            if (other.valid())
-                other.get();
+        // The three band compressors are independent of each other.
+        parallel.forEach(static_cast<size_t>(bandCount),
+                         [&compressor, count, &block](size_t b) { bandGains(compressor, b, count, block); });
 
         sum(compressor, block, count, left.data() + start, right.data() + start);
     }

@@ -2,14 +2,12 @@
 
 #include "engine/measure/SpectrumAnalyser.h"
 #include "engine/planner/MasterItProgress.h"
+#include "engine/support/ParallelWork.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace
@@ -17,13 +15,18 @@ namespace
 constexpr std::int64_t frameSize = SpectrumAnalyser::fftSize;
 constexpr size_t binCount = static_cast<size_t>(frameSize / 2 + 1);
 
-// Power spectra of single frames, computed by private analysers on worker threads: with a decay
-// of 0 an analyser holds exactly the power of the frame it was given last.
+// The transforms take at most this many workers: the sum in frame order that follows each
+// batch runs on one core, and more workers than this made the pass no faster.
+constexpr int mostTransformWorkers = 4;
+
+// Power spectra of single frames, computed by private analysers, one per share of the work:
+// with a decay of 0 an analyser holds exactly the power of the frame it was given last.
 class FrameTransformer
 {
 public:
-    FrameTransformer(const float* leftIn, const float* rightIn, size_t workerCount, size_t framesPerBatch)
-        : left(leftIn), right(rightIn), workers(workerCount), batch(framesPerBatch)
+    FrameTransformer(const float* leftIn, const float* rightIn, const ParallelWork& parallelWork, size_t framesPerBatch)
+        : left(leftIn), right(rightIn), parallel(parallelWork), workers(static_cast<size_t>(parallel.workers())),
+          batch(framesPerBatch)
     {
         for (size_t w = 0; w < workers; ++w)
             analysers.push_back(std::make_unique<SpectrumAnalyser>());
@@ -34,22 +37,7 @@ public:
     // Transforms up to one batch of frames into the slots 0..count-1.
     void transform(const std::int64_t* starts, size_t count)
     {
-        std::vector<std::future<void>> running;
-        for (size_t w = 1; w < workers; ++w)
-        {
-            try
-            {
-                running.push_back(
-                    std::async(std::launch::async, [this, w, starts, count] { transformShare(w, starts, count); }));
-            }
-            catch (const std::system_error&)
-            {
-                transformShare(w, starts, count); // no thread to spare: do that share here
-            }
-        }
-        transformShare(0, starts, count);
-        for (auto& share : running)
-            share.get();
+        parallel.forEach(workers, [this, starts, count](size_t share) { transformShare(share, starts, count); });
     }
 
     const double* midPower(size_t slot) const { return midPowers.data() + slot * binCount; }
@@ -58,7 +46,6 @@ public:
 private:
     void transformShare(size_t worker, const std::int64_t* starts, size_t count)
     {
-        const ScopedFlushDenormals flushDenormals;
         SpectrumAnalyser& analyser = *analysers[worker];
         for (size_t slot = worker; slot < count; slot += workers)
         {
@@ -72,6 +59,7 @@ private:
 
     const float* left;
     const float* right;
+    const ParallelWork parallel;
     const size_t workers;
     const size_t batch;
     std::vector<std::unique_ptr<SpectrumAnalyser>> analysers;
@@ -81,7 +69,7 @@ private:
 } // namespace
 
 bool measureSongOctaveBands(const float* left, const float* right, std::int64_t count, double sampleRate,
-                            const std::atomic<bool>* cancel, BandCurve& bands)
+                            const std::atomic<bool>* cancel, BandCurve& bands, const ParallelWork& parallel)
 {
     const ScopedFlushDenormals flushDenormals;
     if (left == nullptr || right == nullptr || count < frameSize || !(sampleRate > 0.0) || !std::isfinite(sampleRate))
@@ -90,9 +78,10 @@ bool measureSongOctaveBands(const float* left, const float* right, std::int64_t 
     if (starts.empty() || isCancelled(cancel))
         return false;
 
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const size_t batch = 32 * workers; // few meetings of the workers: each costs a scheduling delay on a busy machine
-    FrameTransformer transformer(left, right, workers, batch);
+    const ParallelWork transformers(std::min(parallel.workers(), mostTransformWorkers));
+    // Few meetings of the workers: each costs a scheduling delay on a busy machine.
+    const size_t batch = 32 * static_cast<size_t>(transformers.workers());
+    FrameTransformer transformer(left, right, transformers, batch);
     auto total = std::make_unique<SpectrumAnalyser>();
     for (size_t first = 0; first < starts.size(); first += batch)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/chain/ChainSettings.h"
+#include "engine/support/ParallelWork.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,7 @@ struct TonePassJob
     std::vector<float>& outLeft;
     std::vector<float>& outRight;
     const std::atomic<bool>* cancel = nullptr;
+    ParallelWork parallel {}; // with two workers, the two halves of the render run side by side
 
     // Renders all n samples; returns false when the cancel flag stopped it part-way (the
     // output then holds a partial render).

@@ -10,14 +10,16 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace
 {
 // The most workers a machine is taken to offer; guards against absurd counts.
 constexpr int mostWorkers = 256;
 
-// Blocks circulating in a pipeline: enough for every stage to hold one and one more waiting.
-std::size_t pipelineBlockCount(std::size_t stageCount) { return stageCount + 3; }
+// Blocks circulating in a pipeline: six between each stage and the next, so that a stage that is
+// briefly slower does not stall the others.
+std::size_t pipelineBlockCount(std::size_t stageCount) { return 6 * (stageCount - 1); }
 
 // Runs work on a worker thread with the denormal mode of the thread that started it.
 template <typename Work>
@@ -96,7 +98,7 @@ class BlockQueues
 {
 public:
     BlockQueues(std::size_t queueCount, std::size_t blockCount)
-        : blocks(blockCount), queues(queueCount, Queue(blockCount)), ended(queueCount, false)
+        : blocks(blockCount), queues(queueCount, Queue(blockCount)), ended(queueCount, false), arrived(queueCount)
     {
         for (ParallelWork::Block& block : blocks)
         {
@@ -111,20 +113,25 @@ public:
     bool waitForStart()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return started || stopped; });
+        startedOrStopped.wait(lock, [this] { return started || stopped; });
         return !stopped;
     }
 
     void start()
     {
-        update([this] { started = true; });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            started = true;
+        }
+        startedOrStopped.notify_all();
     }
 
     // The next block of a queue; nullptr once the queue has ended and is empty, or after a stop.
+    // Each queue has one taker.
     ParallelWork::Block* take(std::size_t queue)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this, queue] { return stopped || !queues[queue].empty() || ended[queue]; });
+        arrived[queue].wait(lock, [this, queue] { return stopped || !queues[queue].empty() || ended[queue]; });
         if (stopped || queues[queue].empty())
             return nullptr;
         return queues[queue].pop();
@@ -132,19 +139,33 @@ public:
 
     void put(std::size_t queue, ParallelWork::Block* block)
     {
-        update([this, queue, block] { queues[queue].push(block); });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            queues[queue].push(block);
+        }
+        arrived[queue].notify_one();
     }
 
     // No more blocks will enter this queue.
     void end(std::size_t queue)
     {
-        update([this, queue] { ended[queue] = true; });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ended[queue] = true;
+        }
+        arrived[queue].notify_one();
     }
 
     // Every waiting and later call returns at once.
     void stop()
     {
-        update([this] { stopped = true; });
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        startedOrStopped.notify_all();
+        for (auto& queue : arrived)
+            queue.notify_all();
     }
 
 private:
@@ -173,21 +194,12 @@ private:
         std::size_t size = 0;
     };
 
-    template <typename Change>
-    void update(Change&& change)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            change();
-        }
-        changed.notify_all();
-    }
-
     std::vector<ParallelWork::Block> blocks;
     std::vector<Queue> queues;
     std::vector<bool> ended;
+    std::vector<std::condition_variable> arrived; // per queue: a block arrived, or the queue ended
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable startedOrStopped;
     bool started = false;
     bool stopped = false;
 };

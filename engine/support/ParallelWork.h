@@ -28,6 +28,11 @@ public:
     // Frames per pipeline block.
     static constexpr std::size_t blockFrames = 8192;
 
+    // Stages and tasks that write their own running state at every sample keep it on cache lines
+    // of their own (alignas(cacheLineBytes)): state of two cores on one cache line makes both
+    // wait for each other at every write.
+    static constexpr std::size_t cacheLineBytes = 64;
+
     using Task = std::function<void(std::size_t index)>;
     // Fills the block from its start (count is 0 on entry) with up to blockFrames frames; the
     // stream ends with the first block it leaves empty.

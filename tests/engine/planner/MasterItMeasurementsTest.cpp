@@ -148,9 +148,13 @@ TEST(MasterItMeasurements, SongOctaveBandsMatchTheAnalysersOwnPass)
 
         SpectrumAnalyser own;
         ASSERT_TRUE(own.accumulateSong(song.left.data(), song.right.data(), count));
-        BandCurve bands {};
-        ASSERT_TRUE(measureSongOctaveBands(song.left.data(), song.right.data(), count, c.sampleRate, nullptr, bands));
-        EXPECT_EQ(bands, own.getOctaveBands(c.sampleRate)) << c.sampleRate;
+        for (const int workers : { 1, 2, 4, 8 })
+        {
+            BandCurve bands {};
+            ASSERT_TRUE(measureSongOctaveBands(song.left.data(), song.right.data(), count, c.sampleRate, nullptr, bands,
+                                               ParallelWork(workers)));
+            EXPECT_EQ(bands, own.getOctaveBands(c.sampleRate)) << c.sampleRate << ", " << workers << " workers";
+        }
     }
 }
 
@@ -235,21 +239,25 @@ TEST(MasterItMeasurements, MultibandOverASongEqualsTheCompressorSampleBySample)
         expectedRight[i] = static_cast<float>(r);
     }
 
-    MultibandCompressor compressor;
-    compressor.prepare(fs);
-    compressor.setSettings(settings);
-    std::vector<float> left = song.left, right = song.right;
-    ASSERT_TRUE(runMultibandOverSong(compressor, left, right));
-    EXPECT_EQ(left, expectedLeft);
-    EXPECT_EQ(right, expectedRight);
+    for (const int workers : { 1, 2, 3 })
+    {
+        MultibandCompressor compressor;
+        compressor.prepare(fs);
+        compressor.setSettings(settings);
+        std::vector<float> left = song.left, right = song.right;
+        ASSERT_TRUE(runMultibandOverSong(compressor, left, right, nullptr, ParallelWork(workers)));
+        EXPECT_EQ(left, expectedLeft) << workers << " workers";
+        EXPECT_EQ(right, expectedRight) << workers << " workers";
 
-    std::atomic<bool> cancel { true };
-    EXPECT_FALSE(runMultibandOverSong(compressor, left, right, &cancel));
+        std::atomic<bool> cancel { true };
+        EXPECT_FALSE(runMultibandOverSong(compressor, left, right, &cancel, ParallelWork(workers)));
+    }
 }
 
 TEST(TonePassJob, LongSongsGiveExactlyTheChainsTonePass)
 {
-    // Long enough for the two-core render: it must equal the chain's own first half.
+    // Long enough for the two-core render: it must equal the chain's own first half, and a
+    // cancel stops it on either path.
     const double fs = 48000.0;
     const auto song = makeProgrammeSong(3.5, fs);
     const auto n = static_cast<std::int64_t>(song.left.size());
@@ -279,9 +287,20 @@ TEST(TonePassJob, LongSongsGiveExactlyTheChainsTonePass)
         }
     }
 
-    std::vector<float> outLeft(song.left.size()), outRight(song.right.size());
-    const TonePassJob job { settings, fs, n, song.left, song.right, outLeft, outRight };
-    ASSERT_TRUE(job.run());
-    EXPECT_EQ(outLeft, expectedLeft);
-    EXPECT_EQ(outRight, expectedRight);
+    for (const int workers : { 1, 2 }) // the whole chain on one core, or its two halves side by side
+    {
+        std::vector<float> outLeft(song.left.size()), outRight(song.right.size());
+        const TonePassJob job { settings,  fs,         n,
+                                song.left, song.right, outLeft,
+                                outRight,  nullptr,    ParallelWork(workers) };
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(outLeft, expectedLeft) << workers << " workers";
+        EXPECT_EQ(outRight, expectedRight) << workers << " workers";
+
+        std::atomic<bool> cancel { true };
+        const TonePassJob cancelled { settings,  fs,         n,
+                                      song.left, song.right, outLeft,
+                                      outRight,  &cancel,    ParallelWork(workers) };
+        EXPECT_FALSE(cancelled.run()) << workers << " workers";
+    }
 }

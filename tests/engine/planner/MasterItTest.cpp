@@ -2,6 +2,7 @@
 #include "engine/chain/MasteringChain.h"
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/measure/SongAnalysis.h"
+#include "engine/planner/MasterItStats.h"
 #include "engine/planner/OutputMeasurement.h"
 #include "engine/planner/StyleProfiles.h"
 #include "tests/common/SyntheticSong.h"
@@ -391,6 +392,55 @@ TEST(MasterIt, TwoRunsGiveTheSameResult)
         EXPECT_EQ(a.settings.toneGainDb[i], b.settings.toneGainDb[i]);
     // A quiet target: the limiter has nothing to do, and its figures print as plain zeros.
     EXPECT_FALSE(anyNegativeZero(a));
+}
+
+namespace
+{
+// Every figure of a plan that the planner computes, in one list.
+std::vector<double> planFigures(const MasterResult& r)
+{
+    const ChainSettings& s = r.settings;
+    std::vector<double> f { r.targetLufs, r.reachedLufs,     r.truePeakDbtp,   r.loudnessRange,   r.plr,
+                            r.stylePlr,   r.meanLimiterGrDb, r.maxLimiterGrDb, s.inputTrimDb,     s.toneAmount,
+                            s.bassMonoHz, s.width,           s.eq.lowCutHz,    s.driveDb,         s.warmthMix,
+                            s.pushDb,     s.clipperAmount,   s.ceilingDbtp,    s.limiterReleaseMs };
+    f.insert(f.end(), std::begin(s.toneGainDb), std::end(s.toneGainDb));
+    for (const CompressorSettings* c : { &s.multiband.band[0], &s.multiband.band[1], &s.multiband.band[2], &s.glue })
+        f.insert(f.end(), { c->thresholdDb, c->ratio, c->kneeDb, c->attackMs, c->releaseMs, c->rmsMs, c->sidechainHz,
+                            c->autoRelease ? 1.0 : 0.0 });
+    f.insert(f.end(), { s.multiband.split1Hz, s.multiband.split2Hz, static_cast<double>(s.warmthType),
+                        s.eq.lowCut24 ? 1.0 : 0.0, s.multibandOn ? 1.0 : 0.0, s.glueOn ? 1.0 : 0.0 });
+    return f;
+}
+} // namespace
+
+TEST(MasterIt, ThePlanIsTheSameOnOneWorkerAndOnMany)
+{
+    // Long enough for every pipelined render; a loud target so that the search takes several
+    // steps with final checks beside them (six workers and more).
+    const auto song = makeProgrammeSong(5.0, 48000.0);
+    const SongAnalysis analysis =
+        analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), song.sampleRate);
+    AssistChoices veryLoud = choicesFor(noStyle, customLoudness); // the clipper joins in on later attempts
+    veryLoud.customLufs = -6.0;
+    for (const AssistChoices& choices : { choicesFor(popStyle, loudLoudness), veryLoud })
+    {
+        const MasterResult alone =
+            runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr, ParallelWork(1));
+        ASSERT_TRUE(alone.valid);
+        for (const int workers : { 2, 3, 6, 8 })
+        {
+            MasterItStats stats;
+            const MasterResult r = runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr,
+                                               ParallelWork(workers), &stats);
+            EXPECT_TRUE(r.valid) << workers;
+            EXPECT_EQ(r.steps, alone.steps) << workers;
+            EXPECT_EQ(r.warnings, alone.warnings) << workers;
+            EXPECT_EQ(r.targetCurve, alone.targetCurve) << workers;
+            EXPECT_EQ(planFigures(r), planFigures(alone)) << workers;
+            EXPECT_EQ(stats.finalChecksAhead > 0, workers >= 6) << workers;
+        }
+    }
 }
 
 TEST(MasterIt, PlannedValuesStayWithinTheParameterRanges)

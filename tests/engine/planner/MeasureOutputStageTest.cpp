@@ -153,26 +153,33 @@ TEST(MeasureOutputStage, LongSongsGiveExactlyTheSequentialResult)
         settings.limiterReleaseMs = 80.0;
         settings.ceilingDbtp = -1.5;
         const OutputMeasurement expected = sequentialReference(song, settings, c.pushDb, c.peaks);
-        const OutputMeasurement got =
-            measureOutputStage(song.left, song.right, song.sampleRate, settings, c.pushDb, c.peaks);
-        EXPECT_EQ(got.integratedLufs, expected.integratedLufs) << c.name;
-        EXPECT_EQ(got.truePeakDbtp, expected.truePeakDbtp) << c.name;
-        EXPECT_EQ(got.loudnessRange, expected.loudnessRange) << c.name;
-        EXPECT_EQ(got.meanLimiterGrDb, expected.meanLimiterGrDb) << c.name;
-        EXPECT_EQ(got.maxLimiterGrDb, expected.maxLimiterGrDb) << c.name;
+        // One and two workers render on the calling thread, three and more as a pipeline.
+        for (const int workers : { 1, 2, 3, 8 })
+        {
+            const OutputMeasurement got = measureOutputStage(song.left, song.right, song.sampleRate, settings, c.pushDb,
+                                                             c.peaks, nullptr, ParallelWork(workers));
+            EXPECT_EQ(got.integratedLufs, expected.integratedLufs) << c.name << ", " << workers << " workers";
+            EXPECT_EQ(got.truePeakDbtp, expected.truePeakDbtp) << c.name << ", " << workers << " workers";
+            EXPECT_EQ(got.loudnessRange, expected.loudnessRange) << c.name << ", " << workers << " workers";
+            EXPECT_EQ(got.meanLimiterGrDb, expected.meanLimiterGrDb) << c.name << ", " << workers << " workers";
+            EXPECT_EQ(got.maxLimiterGrDb, expected.maxLimiterGrDb) << c.name << ", " << workers << " workers";
+        }
     }
 }
 
 TEST(MeasureOutputStage, ACancelDuringALongRenderReturnsPromptly)
 {
     // Raised from another thread while the render runs: the call must come back (the result
-    // is partial and the caller discards it).
+    // is partial and the caller discards it), on one core and as a pipeline.
     const auto song = makeProgrammeSong(10.0, 48000.0);
-    std::atomic<bool> cancel { false };
-    std::thread canceller([&cancel] { cancel = true; });
-    const OutputMeasurement m =
-        measureOutputStage(song.left, song.right, song.sampleRate, ChainSettings {}, 6.0, true, &cancel);
-    canceller.join();
-    EXPECT_TRUE(isCancelled(&cancel));
-    (void)m;
+    for (const int workers : { 1, 3 })
+    {
+        std::atomic<bool> cancel { false };
+        std::thread canceller([&cancel] { cancel = true; });
+        const OutputMeasurement m = measureOutputStage(song.left, song.right, song.sampleRate, ChainSettings {}, 6.0,
+                                                       true, &cancel, ParallelWork(workers));
+        canceller.join();
+        EXPECT_TRUE(isCancelled(&cancel));
+        (void)m;
+    }
 }
