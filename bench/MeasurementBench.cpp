@@ -1,8 +1,9 @@
-#include "bench/BenchSignal.h"
 #include "engine/measure/Fft.h"
 #include "engine/measure/LoudnessMeter.h"
 #include "engine/measure/SongAnalysis.h"
 #include "engine/measure/SpectrumAnalyser.h"
+#include "tests/common/SyntheticSong.h"
+#include "tests/common/TestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,7 @@ static void BM_LoudnessMeterPush(benchmark::State& state)
     LoudnessMeter meter;
     meter.prepare(48000.0);
     meter.measurePeaks = state.range(0) != 0;
-    const std::vector<double> input = benchSignal(48000);
+    const std::vector<double> input = testsignals::noiseBursts(48000);
     for (auto _ : state)
     {
         for (std::size_t i = 0; i < input.size(); ++i)
@@ -33,7 +34,7 @@ BENCHMARK(BM_LoudnessMeterPush)->Arg(0)->Arg(1)->ArgName("truePeak");
 static void BM_Fft8192(benchmark::State& state)
 {
     std::vector<std::complex<double>> data(8192);
-    const std::vector<double> input = benchSignal(data.size());
+    const std::vector<double> input = testsignals::noiseBursts(data.size());
     for (auto _ : state)
     {
         for (std::size_t i = 0; i < data.size(); ++i)
@@ -44,50 +45,12 @@ static void BM_Fft8192(benchmark::State& state)
 }
 BENCHMARK(BM_Fft8192);
 
-namespace
-{
-// Four minutes of a stereo "song" at 44.1 kHz: a bass line, chords and a hi-hat-like noise,
-// in verses and louder choruses with a quiet intro and a fade-out.
-struct BenchSong
-{
-    std::vector<float> left, right;
-};
-
-BenchSong synthesisedSong(double seconds, double fs)
-{
-    constexpr double pi = 3.14159265358979323846;
-    const auto n = static_cast<std::size_t>(seconds * fs);
-    BenchSong song { std::vector<float>(n), std::vector<float>(n) };
-    std::uint32_t state = 0x9e3779b9u;
-    double hat = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        const double t = static_cast<double>(i) / fs;
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        const double white = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
-        hat = 0.6 * white - 0.4 * hat; // bright noise
-        const double beat = std::fmod(t, 0.5);
-        const double section = std::fmod(t, 32.0) < 16.0 ? 0.5 : 1.0; // verse, chorus
-        const double envelope = std::min(1.0, t / 4.0) * std::min(1.0, (seconds - t) / 8.0) * section;
-        const double bass = 0.35 * std::sin(2.0 * pi * 55.0 * t) * std::exp(-beat * 4.0);
-        const double chord =
-            0.12 * (std::sin(2.0 * pi * 220.0 * t) + std::sin(2.0 * pi * 277.2 * t) + std::sin(2.0 * pi * 329.6 * t));
-        const double hats = 0.08 * hat * std::exp(-std::fmod(t, 0.25) * 30.0);
-        song.left[i] = static_cast<float>(envelope * (bass + chord + 0.8 * hats));
-        song.right[i] = static_cast<float>(envelope * (bass + 0.9 * chord - 0.6 * hats));
-    }
-    return song;
-}
-} // namespace
-
 // Whole-song analysis as done for every loaded song: reported per run, and as a fraction of
 // the song's own duration.
 static void BM_AnalyseSong4Minutes(benchmark::State& state)
 {
     const double fs = 44100.0, seconds = 240.0;
-    const BenchSong song = synthesisedSong(seconds, fs);
+    const SyntheticSong song = makeProgrammeSong(seconds, fs, 0.8); // the song of the Master It benchmark
     double elapsed = 0.0;
     for (auto _ : state)
     {

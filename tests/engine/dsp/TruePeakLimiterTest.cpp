@@ -1,7 +1,7 @@
 #include "engine/dsp/TruePeakLimiter.h"
 
-#include "tests/engine/StereoSignal.h"
-#include "tests/engine/TestSignals.h"
+#include "tests/common/StereoSignal.h"
+#include "tests/common/TestSignals.h"
 #include "tests/engine/TruePeakReference.h"
 
 #include <gtest/gtest.h>

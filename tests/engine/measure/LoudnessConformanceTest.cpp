@@ -3,7 +3,7 @@
 // those documents set.
 
 #include "engine/measure/LoudnessMeter.h"
-#include "tests/engine/StereoSignal.h"
+#include "tests/common/StereoSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/measure/TruePeakDetector.h"
 
-#include "tests/engine/TestSignals.h"
+#include "tests/common/TestSignals.h"
 #include "tests/engine/TruePeakReference.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/space/SpaceEngine.h"
 #include "tests/common/AllocationCounter.h"
-#include "tests/engine/StereoSignal.h"
+#include "tests/common/StereoSignal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Signals shared by the output-stage tests.
+// Mono test material shared by the tests and the benchmarks.
 
 #include "engine/dsp/Biquad.h"
 
@@ -32,5 +32,21 @@ inline std::vector<double> programme(int n, std::uint32_t seed, double sampleRat
         out[static_cast<size_t>(i)] = top2.process(top1.process(burst * (0.02 * a + 0.1 * b + 0.12 * c)));
     }
     return out;
+}
+
+// Deterministic noise (xorshift32, uniform) alternating loud and quiet passages of 1024 samples.
+inline std::vector<double> noiseBursts(std::size_t length)
+{
+    std::vector<double> x(length);
+    unsigned state = 0x9e3779b9u;
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const double u = (state >> 8) * (1.0 / 16777216.0) - 0.5;
+        x[i] = u * (i % 2048 < 1024 ? 1.6 : 0.2);
+    }
+    return x;
 }
 } // namespace testsignals
