@@ -295,6 +295,186 @@ void MasteringChain::processSample(double& left, double& right, bool tonePassOnl
     runOutputStage(left, right);
 }
 
+void MasteringChain::processBlock(double* left, double* right, int n, bool tonePassOnly, double* limiterGains) noexcept
+{
+    const ScopedFlushDenormals flushDenormals;
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, chunkSize);
+        processChunk(left + done, right + done, m, tonePassOnly,
+                     limiterGains != nullptr ? limiterGains + done : nullptr);
+        done += m;
+    }
+}
+
+void MasteringChain::processOutputStageBlock(double* left, double* right, int n, double* limiterGains) noexcept
+{
+    const ScopedFlushDenormals flushDenormals;
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, chunkSize);
+        for (int k = done; k < done + m; ++k)
+        {
+            left[k] = finiteOrSilence(left[k]);
+            right[k] = finiteOrSilence(right[k]);
+        }
+        runOutputStageChunk(left + done, right + done, m, limiterGains != nullptr ? limiterGains + done : nullptr);
+        done += m;
+    }
+}
+
+void MasteringChain::processChunk(double* left, double* right, int n, bool tonePassOnly, double* limiterGains) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        trimGain = trimTarget + (trimGain - trimTarget) * trimCoeff;
+        left[k] = finiteOrSilence(left[k]) * trimGain;
+        right[k] = finiteOrSilence(right[k]) * trimGain;
+    }
+
+    toneMatchEq.processBlock(left, right, n);
+    masteringEq.processBlock(left, right, n);
+    stereoStage.processBlock(left, right, n);
+    if (tonePassOnly)
+        return;
+
+    // While a crossfade lasts, sample by sample (the stage may leave the path part-way).
+    int k = 0;
+    for (; k < n && multibandShare.isMoving(); ++k)
+        runCrossfaded(multibandShare, left[k], right[k],
+                      [this](double& l, double& r) { multibandCompressor.process(l, r); });
+    if (k < n && settings.multibandOn)
+        multibandCompressor.processBlock(left + k, right + k, n - k);
+    for (k = 0; k < n && glueShare.isMoving(); ++k)
+        runCrossfaded(glueShare, left[k], right[k], [this](double& l, double& r) { glueCompressor.process(l, r); });
+    if (k < n && settings.glueOn)
+        glueCompressor.processBlock(left + k, right + k, n - k);
+
+    runOutputStageChunk(left, right, n, limiterGains);
+}
+
+void MasteringChain::runOutputStageChunk(double* left, double* right, int n, double* limiterGains) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        pushGain = pushTarget + (pushGain - pushTarget) * pushCoeff;
+        scratch.push[static_cast<std::size_t>(k)] = pushGain;
+    }
+    runSectionChunk(left, right, n);
+    runLimiterChunk(left, right, n, limiterGains);
+    space.processBlock(left, right, n);
+    if (dither.getBits() > 0)
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] = dither.process(left[k]);
+            right[k] = dither.process(right[k]);
+        }
+}
+
+// The oversampled Warmth and clipper (or the plain delay standing in for it) over a chunk; the
+// settings cannot change within it, so the path is the same for every sample.
+void MasteringChain::runSectionChunk(double* left, double* right, int n) noexcept
+{
+    const bool sectionRunning = settings.warmthOn || clipperAmount > 0.0;
+    const bool tube = settings.warmthOn && settings.warmthType == static_cast<std::int32_t>(WarmthType::tube);
+    if (sectionRunning)
+    {
+        if (!sectionWasRunning)
+        {
+            // From the history before this chunk, at the push gain of its first sample.
+            const double chunkEndPush = pushGain;
+            pushGain = scratch.push[0];
+            primeOversampledSection();
+            pushGain = chunkEndPush;
+        }
+        else if (tube && !tubeBlockersRunning)
+            for (DcBlocker& blocker : tubeDcBlockers)
+                blocker.reset();
+        tubeBlockersRunning = tube;
+    }
+    else
+        tubeBlockersRunning = false;
+    sectionWasRunning = sectionRunning;
+
+    // The section's input history, written whichever path runs.
+    for (int k = 0; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(oversamplerBypassIndex);
+        oversamplerBypassDelay[0][at] = left[k];
+        oversamplerBypassDelay[1][at] = right[k];
+        if (!sectionRunning)
+        {
+            const auto delayedAt = static_cast<std::size_t>((oversamplerBypassIndex - oversamplingLatencySamples)
+                                                            & (sectionHistorySize - 1));
+            left[k] = oversamplerBypassDelay[0][delayedAt] * scratch.push[static_cast<std::size_t>(k)];
+            right[k] = oversamplerBypassDelay[1][delayedAt] * scratch.push[static_cast<std::size_t>(k)];
+        }
+        oversamplerBypassIndex = (oversamplerBypassIndex + 1) & (sectionHistorySize - 1);
+    }
+    if (!sectionRunning)
+        return;
+
+    ChunkScratch& s = scratch;
+    oversampler.upsampleBlock(left, right, n, s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(),
+                              s.rightSecond.data());
+    for (int k = 0; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(k);
+        const double g = s.push[at];
+        for (double* value : { &s.leftFirst[at], &s.leftSecond[at], &s.rightFirst[at], &s.rightSecond[at] })
+        {
+            double v = *value;
+            if (settings.warmthOn)
+                v = warmth.process(v);
+            v *= g;
+            if (clipperAmount > 0.0)
+                v = softClip(v);
+            *value = v;
+        }
+    }
+    oversampler.downsampleBlock(s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(), s.rightSecond.data(), n,
+                                left, right);
+    if (tube)
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] = tubeDcBlockers[0].process(left[k]);
+            right[k] = tubeDcBlockers[1].process(right[k]);
+        }
+}
+
+void MasteringChain::runLimiterChunk(double* left, double* right, int n, double* limiterGains) noexcept
+{
+    if (settings.limiterOn && !limiterWasRunning)
+        primeLimiter(); // from the history before this chunk
+    limiterWasRunning = settings.limiterOn;
+    if (settings.limiterOn)
+        for (int k = 0; k < n; ++k)
+        {
+            const auto at = static_cast<std::size_t>(limiterBypassIndex);
+            limiterBypassDelay[0][at] = left[k];
+            limiterBypassDelay[1][at] = right[k];
+            limiterBypassIndex = (limiterBypassIndex + 1) & limiterBypassMask;
+        }
+    if (settings.limiterOn)
+    {
+        limiter.processBlock(left, right, n, limiterGains);
+        return;
+    }
+    for (int k = 0; k < n; ++k)
+    {
+        const auto at = static_cast<std::size_t>(limiterBypassIndex);
+        limiterBypassDelay[0][at] = left[k];
+        limiterBypassDelay[1][at] = right[k];
+        const auto delayedAt =
+            static_cast<std::size_t>((limiterBypassIndex - limiter.delaySamples()) & limiterBypassMask);
+        left[k] = limiterBypassDelay[0][delayedAt];
+        right[k] = limiterBypassDelay[1][delayedAt];
+        limiterBypassIndex = (limiterBypassIndex + 1) & limiterBypassMask;
+        if (limiterGains != nullptr)
+            limiterGains[k] = limiter.outputGain;
+    }
+}
+
 template <typename Stage>
 void MasteringChain::runCrossfaded(LinearRamp& share, double& left, double& right, Stage&& stage) noexcept
 {

@@ -56,6 +56,15 @@ public:
     // non-finite input is taken as silence here too.
     void processOutputStage(double& left, double& right) noexcept;
 
+    // processSample for each of n stereo samples, in place, with exactly the same results; each
+    // stage runs over the block at once, the filters as vector kernels. When limiterGains is
+    // given, limiterGains[k] receives the limiter's outputGain after sample k.
+    void processBlock(double* left, double* right, int n, bool tonePassOnly = false,
+                      double* limiterGains = nullptr) noexcept;
+
+    // processOutputStage for each of n stereo samples, in place (identical results).
+    void processOutputStageBlock(double* left, double* right, int n, double* limiterGains = nullptr) noexcept;
+
     // The limiter's share of the latency: its look-ahead + 11 samples. Callers add
     // oversamplingLatencySamples for the whole delay.
     int getLatencySamples() const noexcept { return limiter.delaySamples(); }
@@ -82,6 +91,10 @@ private:
     template <typename Stage>
     void runCrossfaded(LinearRamp& share, double& left, double& right, Stage&& stage) noexcept;
     void runOutputStage(double& left, double& right) noexcept;
+    void processChunk(double* left, double* right, int n, bool tonePassOnly, double* limiterGains) noexcept;
+    void runOutputStageChunk(double* left, double* right, int n, double* limiterGains) noexcept;
+    void runSectionChunk(double* left, double* right, int n) noexcept;
+    void runLimiterChunk(double* left, double* right, int n, double* limiterGains) noexcept;
     void runOversampledSection(double& left, double& right) noexcept;
     void shapeOversampled(double& value) const noexcept;
     void primeOversampledSection() noexcept;
@@ -128,4 +141,13 @@ private:
     int limiterBypassIndex = 0;
     int limiterBypassMask = 0;
     bool limiterWasRunning = true;
+
+    // Scratch of the block path: the block is worked through in chunks of this many samples.
+    static constexpr int chunkSize = StereoHalfBandOversampler::maxBlock;
+    struct ChunkScratch
+    {
+        std::array<double, chunkSize> push {};
+        std::array<double, chunkSize> leftFirst {}, leftSecond {}, rightFirst {}, rightSecond {};
+    };
+    ChunkScratch scratch {};
 };

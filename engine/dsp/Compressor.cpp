@@ -155,6 +155,7 @@ double Compressor::computeGain(double left, double right) noexcept
                              : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
     gainReduction = target + (gainReduction - target) * coeff;
     gainReductionDb = gainReduction;
+    deepestReductionDb = std::min(deepestReductionDb, gainReduction);
 
     // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
     // of exactly 1, as pow would give.

@@ -42,8 +42,18 @@ public:
     double sampleRate = 48000.0; // set by prepare
     CompressorSettings settings {};
 
+    // process for each of n stereo samples, in place.
+    void processBlock(double* left, double* right, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+            process(left[k], right[k]);
+    }
+
     // Reduction of the last processed sample in dB (0 or negative), for meters.
     double gainReductionDb = 0.0;
+    // The deepest reduction since the owner last set this (to 0), for meters that show a block's
+    // deepest reduction.
+    double deepestReductionDb = 0.0;
 
 private:
     double releaseCoeffFor(double releaseMs) const noexcept;

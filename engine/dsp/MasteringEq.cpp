@@ -1,5 +1,7 @@
 #include "engine/dsp/MasteringEq.h"
 
+#include "engine/dsp/BiquadSeries.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -243,4 +245,23 @@ double MasteringEq::responseDbAt(double frequencyHz) const
         sum += m > 0.0 ? std::max(20.0 * std::log10(m), -150.0) : -150.0;
     }
     return sum;
+}
+
+void MasteringEq::processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+{
+    int k = 0;
+    for (; k < n && glideRemaining > 0; ++k)
+        process(leftSamples[k], rightSamples[k]);
+    Biquad* l[numStages];
+    Biquad* r[numStages];
+    int count = 0;
+    for (size_t i = 0; i < stageOn.size(); ++i)
+        if (stageOn[i])
+        {
+            l[count] = &left[i];
+            r[count] = &right[i];
+            ++count;
+        }
+    if (k < n && count > 0)
+        BiquadSeries::run(l, r, count, leftSamples + k, rightSamples + k, n - k);
 }

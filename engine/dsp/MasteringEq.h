@@ -53,6 +53,9 @@ public:
         Biquad::split(x, leftSample, rightSample);
     }
 
+    // process for each of n stereo samples, in place (identical results).
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept;
+
     // Summed response in dB of the stages that are on, for the editor's curve.
     double responseDbAt(double frequencyHz) const;
 

@@ -32,6 +32,13 @@ public:
 
     void process(double& leftSample, double& rightSample) noexcept;
 
+    // process for each of n stereo samples, in place (identical results).
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+            process(leftSamples[k], rightSamples[k]);
+    }
+
     double sampleRate = 48000.0;
     MultibandSettings settings {};
     std::array<LinkwitzRileyFilter, 2> lowSplit {};          // left, right

@@ -1,5 +1,6 @@
 #include "engine/dsp/ToneMatchEq.h"
 
+#include "engine/dsp/BiquadSeries.h"
 #include "engine/support/DspMath.h"
 
 #include <algorithm>
@@ -249,4 +250,21 @@ double ToneMatchEq::responseDbAt(double frequencyHz) const
     for (const BiquadCoeffs& c : bandCoeffs)
         sum += termDb(c.magnitudeAt(point));
     return sum;
+}
+
+void ToneMatchEq::processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+{
+    int k = 0;
+    for (; k < n && running && gliding(); ++k)
+        process(leftSamples[k], rightSamples[k]);
+    if (k == n || !running)
+        return;
+    Biquad* l[numBands];
+    Biquad* r[numBands];
+    for (size_t b = 0; b < left.size(); ++b)
+    {
+        l[b] = &left[b];
+        r[b] = &right[b];
+    }
+    BiquadSeries::run(l, r, numBands, leftSamples + k, rightSamples + k, n - k);
 }

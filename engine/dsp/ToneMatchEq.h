@@ -50,6 +50,9 @@ public:
         Biquad::split(x, leftSample, rightSample);
     }
 
+    // process for each of n stereo samples, in place (identical results).
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept;
+
     // Whether the sections run: while active, and while a crossfade out of the path lasts.
     bool isRunning() const noexcept { return running; }
 

@@ -132,7 +132,29 @@ double TruePeakLimiter::autoReleaseCoefficient() noexcept
 
 void TruePeakLimiter::process(double& left, double& right) noexcept
 {
-    const double peak = std::max(detectors[0].process(left), detectors[1].process(right));
+    processWithPeak(std::max(detectors[0].process(left), detectors[1].process(right)), left, right);
+}
+
+void TruePeakLimiter::processBlock(double* left, double* right, int n, double* gains) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, peakBlock);
+        detectors[0].processBlock(left + done, peaksLeft.data(), m);
+        detectors[1].processBlock(right + done, peaksRight.data(), m);
+        for (int k = 0; k < m; ++k)
+        {
+            const auto at = static_cast<std::size_t>(k);
+            processWithPeak(std::max(peaksLeft[at], peaksRight[at]), left[done + k], right[done + k]);
+            if (gains != nullptr)
+                gains[done + k] = outputGain;
+        }
+        done += m;
+    }
+}
+
+void TruePeakLimiter::processWithPeak(double peak, double& left, double& right) noexcept
+{
     const double required = peak > threshold ? threshold / peak : 1.0;
     const double m = windowMinimum(required);
 

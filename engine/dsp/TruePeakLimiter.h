@@ -29,6 +29,10 @@ public:
     // One stereo sample in place; the output is delaySamples() late.
     void process(double& left, double& right) noexcept;
 
+    // process for each of n stereo samples, in place; when gains is given, gains[k] receives
+    // outputGain after sample k. The detectors run as vector kernels over the block.
+    void processBlock(double* left, double* right, int n, double* gains = nullptr) noexcept;
+
     // Look-ahead: 2.5 ms rounded half away from zero, at least 8 samples.
     int lookAheadSamples() const noexcept { return lookAhead; }
     // The audio delay and so the limiter's share of the latency: look-ahead + 11.
@@ -44,6 +48,8 @@ public:
     double outputGain = 1.0;
 
 private:
+    // The work after the detectors, for one stereo sample with its true peak.
+    void processWithPeak(double peak, double& left, double& right) noexcept;
     void updateAutoAverage() noexcept;
     double autoReleaseCoefficient() noexcept;
     double windowMinimum(double required) noexcept;
@@ -84,4 +90,7 @@ private:
     // The last auto-release time and its coefficient (a pure function of the time and rate).
     double cachedReleaseTime = -1.0;
     double cachedReleaseCoeff = 0.0;
+
+    static constexpr int peakBlock = 256;
+    std::array<double, peakBlock> peaksLeft {}, peaksRight {};
 };

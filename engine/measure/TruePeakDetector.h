@@ -73,6 +73,10 @@ public:
         return result;
     }
 
+    // process for each of n samples: peaks[k] is what process(x[k]) returns. The phase sums
+    // run as a vector kernel of the widest kind the machine has (identical results).
+    void processBlock(const double* x, double* peaks, int n) noexcept;
+
     // Tap j of phase i (1..7): the weight of the sample 23 - j back for the point i/8 of the
     // way from the sample 12 back to the sample 11 back.
     double tap(int phase, int j) const noexcept
@@ -80,9 +84,12 @@ public:
         return tapsByPosition[static_cast<std::size_t>(j)][static_cast<std::size_t>(phase - 1)];
     }
 
-private:
     // Seven phases padded to eight lanes (the eighth is zero and never read).
     static constexpr int paddedPhases = 8;
+
+private:
+    template <typename V>
+    friend void truePeakBlock(TruePeakDetector& detector, const double* x, double* peaks, int n) noexcept;
 
     // The interpolation filters stored by window position, phases side by side.
     struct alignas(16) PhaseRow : std::array<double, paddedPhases>

@@ -47,6 +47,18 @@ public:
 
     void process(double& left, double& right) noexcept;
 
+    // process for each of n stereo samples, in place (identical results).
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+    {
+        if (!placeLoaded || !(mix > 0.0))
+        {
+            wetPathIdle = true; // as process does
+            return;
+        }
+        for (int k = 0; k < n; ++k)
+            process(leftSamples[k], rightSamples[k]);
+    }
+
     double getSampleRate() const noexcept { return sampleRate; }
     std::int32_t getMode() const noexcept { return mode; }
     double getAmount() const noexcept { return amount; }
