@@ -1,5 +1,6 @@
 #include "engine/coach/CoachRules.h"
 
+#include "engine/coach/CoachSeverity.h"
 #include "engine/planner/StyleProfiles.h"
 #include "engine/support/NumberFormat.h"
 
@@ -38,12 +39,16 @@ dravon::CoachFix makeFix(CoachFixKind kind, double value, std::string label, std
     return { kind, band, value, std::move(label) };
 }
 
+constexpr auto advice = static_cast<std::int32_t>(CoachSeverity::advice);
+constexpr auto warning = static_cast<std::int32_t>(CoachSeverity::warning);
+constexpr auto problem = static_cast<std::int32_t>(CoachSeverity::problem);
+
 double clampPush(double pushDb) { return std::clamp(pushDb, -12.0, 24.0); }
 
 void addClipping(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 {
     if (s.clipCount > 0)
-        addCoachIssue(out, 2, "Your mix is clipping",
+        addCoachIssue(out, problem, "Your mix is clipping",
                       "The signal arrives at Vesk already clipped (" + std::to_string(s.clipCount)
                           + " spots). Turn the mix down before the master bus; Vesk can't undo clipping.",
                       noFix());
@@ -52,7 +57,7 @@ void addClipping(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 void addPeaksOverCeiling(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 {
     if (s.truePeakDbtp > s.ceilingDbtp + 0.1)
-        addCoachIssue(out, 2, "Peaks over the ceiling",
+        addCoachIssue(out, problem, "Peaks over the ceiling",
                       "Output peaked at " + formatOneDecimal(s.truePeakDbtp)
                           + " dBTP. A Space mode or dither after the limiter can do this.",
                       noFix());
@@ -65,7 +70,7 @@ void addLoudnessAgainstTarget(std::vector<CoachIssue>& out, const CoachSnapshot&
     const double d = s.integratedLufs - s.targetLufs;
     if (std::abs(d) <= 1.0)
         return;
-    addCoachIssue(out, 1, d > 0.0 ? "Louder than your target" : "Quieter than your target",
+    addCoachIssue(out, warning, d > 0.0 ? "Louder than your target" : "Quieter than your target",
                   formatOneDecimal(s.integratedLufs) + " LUFS against a " + formatOneDecimal(s.targetLufs)
                       + " LUFS target.",
                   makeFix(CoachFixKind::push, clampPush(s.pushDb - d), "Push " + formatSignedOneDecimal(-d) + " dB"));
@@ -76,7 +81,7 @@ void addLimiterWorkingHard(std::vector<CoachIssue>& out, const CoachSnapshot& s)
     const double gr = s.averageLimiterGrDb;
     if (!s.hearingMaster || gr <= 4.0)
         return;
-    addCoachIssue(out, 1, "Limiter working hard",
+    addCoachIssue(out, warning, "Limiter working hard",
                   "Averaging " + formatOneDecimal(gr) + " dB of reduction. Transients lose their snap past about 3 dB.",
                   makeFix(CoachFixKind::push, clampPush(s.pushDb - (gr - 3.0)),
                           "Ease push " + formatOneDecimal(gr - 3.0) + " dB"));
@@ -91,7 +96,7 @@ void addSquashed(std::vector<CoachIssue>& out, const CoachSnapshot& s, bool meas
     const bool noStyle = s.style == neutralStyleIndex;
     const std::string who = noStyle ? "most masters" : p.name;
     const std::string tail = noStyle ? " " : "s ";
-    addCoachIssue(out, 1, "Squashed",
+    addCoachIssue(out, warning, "Squashed",
                   "Peak-to-loudness is " + formatOneDecimal(plr) + " dB; " + who + " usually keep" + tail
                       + formatOneDecimal(p.typicalPlr) + "+ dB for punch.",
                   makeFix(CoachFixKind::push, clampPush(s.pushDb - 1.5), "Push -1.5 dB"));
@@ -122,7 +127,7 @@ void addToneGroup(std::vector<CoachIssue>& out, const CoachSnapshot& s, const To
 
     const bool high = best > 0.0;
     const double value = std::clamp(gain / std::max(s.toneAmount, 0.25) + s.toneGainDb[bestBand], -12.0, 12.0);
-    addCoachIssue(out, 1, high ? g.titleHigh : g.titleLow,
+    addCoachIssue(out, warning, high ? g.titleHigh : g.titleLow,
                   std::string(high ? g.textHigh : g.textLow) + " (" + getBandName(bestBand) + ", "
                       + formatSignedOneDecimal(best) + " dB)",
                   makeFix(CoachFixKind::toneBand, value,
@@ -141,16 +146,16 @@ void addBassNotMono(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 void addStereoImage(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 {
     if (s.correlation < 0.0)
-        addCoachIssue(out, 2, "Phase problem",
+        addCoachIssue(out, problem, "Phase problem",
                       "Left and right are partly cancelling (correlation " + formatOneDecimal(s.correlation)
                           + "). It will sound thin in mono.",
                       makeFix(CoachFixKind::width, std::min(s.width, 0.8), "Width 80%"));
     else if (s.sideToMidDb > -3.0 && s.width >= 0.9)
-        addCoachIssue(out, 1, "Very wide", "So much side energy can collapse on phones and mono speakers.",
+        addCoachIssue(out, warning, "Very wide", "So much side energy can collapse on phones and mono speakers.",
                       makeFix(CoachFixKind::width, std::max(s.width - 0.15, 0.5),
                               "Width " + formatNoDecimals((s.width - 0.15) * 100.0) + "%"));
     else if (s.sideToMidDb < -24.0 && s.width < 1.2)
-        addCoachIssue(out, 0, "Narrow image",
+        addCoachIssue(out, advice, "Narrow image",
                       "The master is close to mono. A touch of width can help if the mix allows.",
                       makeFix(CoachFixKind::width, 1.2, "Width 120%"));
 }
@@ -158,7 +163,7 @@ void addStereoImage(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 void addHotInput(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 {
     if (s.hearingMaster && s.inputShortTermLufs > -8.0)
-        addCoachIssue(out, 0, "Mix comes in hot",
+        addCoachIssue(out, advice, "Mix comes in hot",
                       "Leave the mix around -18 to -14 LUFS with some headroom; Vesk's trim compensates, but clipping "
                       "can't be undone.",
                       noFix());
@@ -167,7 +172,7 @@ void addHotInput(std::vector<CoachIssue>& out, const CoachSnapshot& s)
 void addStreamingNormalisation(std::vector<CoachIssue>& out, const CoachSnapshot& s, bool measuredLong)
 {
     if (measuredLong && s.integratedLufs > -13.0)
-        addCoachIssue(out, 0, "Streaming will turn this down",
+        addCoachIssue(out, advice, "Streaming will turn this down",
                       "Spotify and YouTube play it about " + formatOneDecimal(s.integratedLufs + 14.0)
                           + " dB quieter (they level to -14 LUFS).",
                       noFix());
