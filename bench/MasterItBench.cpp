@@ -1,4 +1,5 @@
 #include "engine/measure/SongAnalysis.h"
+#include "engine/planner/LoudnessChoice.h"
 #include "engine/planner/MasterIt.h"
 #include "engine/planner/MasterItStats.h"
 
@@ -89,16 +90,16 @@ double secondsOf(const std::string& command, int& status)
     status = std::system(command.c_str());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-} // namespace
 
-static void BM_MasterItFourMinuteSong(benchmark::State& state)
+// One Master It run per iteration on the given workers; prints where the time went.
+MasterItStats runMasterItBench(benchmark::State& state, const ParallelWork& parallel)
 {
     const SyntheticSong& song = benchSong();
     const SongAnalysis analysis =
         analyseSong(song.left.data(), song.right.data(), static_cast<std::int64_t>(song.left.size()), song.sampleRate);
     AssistChoices choices;
     choices.style = 0;
-    choices.loudnessChoice = 3; // "Streaming -14"
+    choices.loudnessChoice = static_cast<std::int32_t>(LoudnessChoice::streaming);
     choices.ceilingDbtp = ceilingDbtp;
 
     MasterItStats stats;
@@ -106,11 +107,9 @@ static void BM_MasterItFourMinuteSong(benchmark::State& state)
     for (auto _ : state)
     {
         stats = MasterItStats {};
-        result = runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr,
-                             ParallelWork::forThisMachine(), &stats);
+        result = runMasterIt(song.left, song.right, song.sampleRate, analysis, choices, {}, nullptr, parallel, &stats);
         benchmark::DoNotOptimize(result.reachedLufs);
     }
-    masterItSeconds = stats.totalSeconds;
     const int renders = stats.toneRenders + stats.outputRenders;
     state.counters["wall_s"] = stats.totalSeconds;
     state.counters["renders"] = renders;
@@ -118,17 +117,30 @@ static void BM_MasterItFourMinuteSong(benchmark::State& state)
     state.counters["s_per_output_render"] = stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0;
     state.counters["s_per_tone_render"] = stats.toneRenders > 0 ? stats.toneSeconds / stats.toneRenders : 0.0;
     state.counters["reached_lufs"] = result.reachedLufs;
-    std::printf("Master It, %.0f s song at %.0f Hz: %.2f s wall, %d whole-song renders (%d tone, %d output)\n"
+    std::printf("Master It on %d workers, %.0f s song at %.0f Hz: %.2f s wall, %d whole-song renders (%d tone, %d "
+                "output)\n"
                 "  tone %.2f s, spectrum %.2f s (%d), levels %.2f s (%d), compressors %.2f s (%d), loudness %.2f s,\n"
-                "  output stage %.2f s (%.3f s per render; %d final checks started ahead on spare cores)\n"
+                "  output stage %.2f s (%.3f s per render; %d final checks rendered beside the search)\n"
                 "  reached %.2f LUFS, %.2f dBTP\n",
-                songSeconds, songRate, stats.totalSeconds, renders, stats.toneRenders, stats.outputRenders,
-                stats.toneSeconds, stats.spectrumSeconds, stats.spectrumPasses, stats.levelSeconds, stats.levelPasses,
-                stats.dynamicsSeconds, stats.dynamicsPasses, stats.loudnessSeconds, stats.outputSeconds,
-                stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0, stats.finalChecksAhead,
-                result.reachedLufs, result.truePeakDbtp);
+                parallel.workers(), songSeconds, songRate, stats.totalSeconds, renders, stats.toneRenders,
+                stats.outputRenders, stats.toneSeconds, stats.spectrumSeconds, stats.spectrumPasses, stats.levelSeconds,
+                stats.levelPasses, stats.dynamicsSeconds, stats.dynamicsPasses, stats.loudnessSeconds,
+                stats.outputSeconds, stats.outputRenders > 0 ? stats.outputSeconds / stats.outputRenders : 0.0,
+                stats.finalChecksAhead, result.reachedLufs, result.truePeakDbtp);
+    return stats;
+}
+} // namespace
+
+// As the processor runs it: one worker per hardware thread.
+static void BM_MasterItFourMinuteSong(benchmark::State& state)
+{
+    masterItSeconds = runMasterItBench(state, ParallelWork::forThisMachine()).totalSeconds;
 }
 BENCHMARK(BM_MasterItFourMinuteSong)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Everything on one core, for what the workers gain.
+static void BM_MasterItFourMinuteSongOneWorker(benchmark::State& state) { runMasterItBench(state, ParallelWork(1)); }
+BENCHMARK(BM_MasterItFourMinuteSongOneWorker)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 static void BM_FfmpegLoudnormTwoPass(benchmark::State& state)
 {
