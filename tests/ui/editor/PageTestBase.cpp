@@ -19,7 +19,14 @@ uitest::ComponentRender PageTestBase::snapshot(juce::Component& component, int t
     {
         const juce::File dir(folder);
         dir.createDirectory();
-        render.writePng(dir.getChildFile(name + "-" + zui::Palette::themeName(theme).toLowerCase() + ".png"));
+        const auto file = dir.getChildFile(name + "-" + zui::Palette::themeName(theme).toLowerCase() + ".png");
+        // The picture may be drawn larger than the test looks at it, to see the details.
+        const float pictureScale =
+            juce::SystemStats::getEnvironmentVariable("VESK_UI_SNAPSHOT_SCALE", {}).getFloatValue();
+        if (pictureScale > 0.0f && pictureScale != scale)
+            uitest::ComponentRender(component, pictureScale, look.palette.background).writePng(file);
+        else
+            render.writePng(file);
     }
     return render;
 }

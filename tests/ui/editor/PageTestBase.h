@@ -5,7 +5,8 @@
 // render of a component in one of the four themes over the window background.
 //
 // Set VESK_UI_SNAPSHOTS to a folder to have every render written there as a PNG
-// (<name>-<theme>.png), to look at the pages as a user would.
+// (<name>-<theme>.png), to look at the pages as a user would; VESK_UI_SNAPSHOT_SCALE (for
+// example 1.6) draws those pictures at another window scale.
 
 #include "processor/DravonAudioProcessor.h"
 #include "tests/ui/support/ComponentRender.h"

@@ -191,3 +191,14 @@ TEST_F(SpacePageTest, LayoutClampsAtAnySize)
         expectChildrenInside(page, size.toString());
     }
 }
+
+TEST_F(SpacePageTest, AChangeAfterThePageIsGoneReachesNoButton)
+{
+    {
+        SpacePage shortLived(processor);
+        hostSets("sp_mode", 3.0f);
+        EXPECT_TRUE(shortLived.modeButtons[3]->getToggleState());
+    }
+    hostSets("sp_mode", 5.0f); // its attachment went first, so nothing points at its buttons
+    EXPECT_EQ(litButton(), 5);
+}
