@@ -86,6 +86,8 @@ void CoachPanel::updateReportColours()
     report.applyColourToAllText(palette.text, true);
 }
 
+void CoachPanel::lookAndFeelChanged() { updateReportColours(); }
+
 void CoachPanel::resized()
 {
     const int iw = std::max(0, getWidth() - 20);

@@ -36,6 +36,8 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // A new look (or a theme announced as a look change) recolours the report at once.
+    void lookAndFeelChanged() override;
 
     static constexpr int maxRows = 4;
 

@@ -282,3 +282,13 @@ TEST_F(CoachPanelTest, LayoutClampsAtAnySize)
         }
     }
 }
+
+TEST_F(CoachPanelTest, ReportFollowsALookChangeWithoutBeingAsked)
+{
+    panel.report.setText("WHAT VESK DID\n", juce::dontSendNotification);
+    look.setTheme(2);
+    panel.setLookAndFeel(&look); // announces the look to the panel and its children
+    EXPECT_EQ(panel.report.findColour(juce::TextEditor::backgroundColourId), look.palette.panel);
+    EXPECT_EQ(panel.report.findColour(juce::TextEditor::textColourId), look.palette.text);
+    EXPECT_EQ(panel.report.findColour(juce::TextEditor::outlineColourId).getAlpha(), 0);
+}
