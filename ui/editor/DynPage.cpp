@@ -1,6 +1,6 @@
 #include "ui/editor/DynPage.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 
@@ -49,7 +49,7 @@ juce::Rectangle<int> cardInner(juce::Rectangle<int> card)
 }
 } // namespace
 
-DynPage::DynPage(DravonAudioProcessor& processor) : DynPage(processor.parameters) {}
+DynPage::DynPage(EditorAccess& editor) : DynPage(editor.getParameterState()) {}
 
 DynPage::DynPage(juce::AudioProcessorValueTreeState& parameters)
     : multibandToggle(parameters, "mb_on", "Multiband"), glueToggle(parameters, "gl_on", "Glue"),

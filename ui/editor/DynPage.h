@@ -6,7 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The DYNAMICS page: the multiband compressor on the left card (its switch, the two splits,
 // the mix, and the five settings of one band at a time, chosen with the LOW / MID / HIGH tabs
@@ -16,7 +16,7 @@ class DravonAudioProcessor;
 class DynPage : public juce::Component
 {
 public:
-    explicit DynPage(DravonAudioProcessor& processor);
+    explicit DynPage(EditorAccess& editor);
     explicit DynPage(juce::AudioProcessorValueTreeState& parameters);
     ~DynPage() override;
 

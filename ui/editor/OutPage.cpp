@@ -1,6 +1,6 @@
 #include "ui/editor/OutPage.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 
@@ -30,7 +30,7 @@ juce::Rectangle<int> cardInner(juce::Rectangle<int> card, int title)
 }
 } // namespace
 
-OutPage::OutPage(DravonAudioProcessor& processor) : OutPage(processor.parameters) {}
+OutPage::OutPage(EditorAccess& editor) : OutPage(editor.getParameterState()) {}
 
 OutPage::OutPage(juce::AudioProcessorValueTreeState& parameters)
     : inputTrimKnob(parameters, "in_trim", "Input trim", true, -1), warmthToggle(parameters, "sat_on", "Warmth"),

@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The OUTPUT page: input trim, Warmth saturation and the stereo stage on the top row; the
 // clipper and true-peak limiter and the dither on the bottom row; each on a card of its own.
@@ -15,7 +15,7 @@ class DravonAudioProcessor;
 class OutPage : public juce::Component
 {
 public:
-    explicit OutPage(DravonAudioProcessor& processor);
+    explicit OutPage(EditorAccess& editor);
     explicit OutPage(juce::AudioProcessorValueTreeState& parameters);
     ~OutPage() override;
 

@@ -1,6 +1,6 @@
 #include "ui/editor/SpacePage.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 
@@ -42,7 +42,7 @@ const std::array<SpacePage::ModeGroup, SpacePage::groupCount>& SpacePage::modeGr
     return groups;
 }
 
-SpacePage::SpacePage(DravonAudioProcessor& processor) : SpacePage(processor.parameters) {}
+SpacePage::SpacePage(EditorAccess& editor) : SpacePage(editor.getParameterState()) {}
 
 SpacePage::SpacePage(juce::AudioProcessorValueTreeState& parameters)
     : amountKnob(parameters, "sp_amt", "Amount", false, 3), mixKnob(parameters, "sp_mix", "Mix", false, 3)

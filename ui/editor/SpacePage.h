@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The SPACE page: where the master is heard. Eighteen mode buttons ("Off" on its own, the
 // seventeen places in five captioned groups) choose "sp_mode"; the amount and mix knobs sit on
@@ -19,7 +19,7 @@ class DravonAudioProcessor;
 class SpacePage : public juce::Component
 {
 public:
-    explicit SpacePage(DravonAudioProcessor& processor);
+    explicit SpacePage(EditorAccess& editor);
     explicit SpacePage(juce::AudioProcessorValueTreeState& parameters);
     ~SpacePage() override;
 

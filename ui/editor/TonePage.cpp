@@ -1,6 +1,6 @@
 #include "ui/editor/TonePage.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 
@@ -28,7 +28,7 @@ juce::Rectangle<int> cardInner(juce::Rectangle<int> card)
 }
 } // namespace
 
-TonePage::TonePage(DravonAudioProcessor& processor) : TonePage(processor.parameters) {}
+TonePage::TonePage(EditorAccess& editor) : TonePage(editor.getParameterState()) {}
 
 TonePage::TonePage(juce::AudioProcessorValueTreeState& parameters)
     : amountKnob(parameters, "tb_amt", "Amount", false, 1), lowCutKnob(parameters, "eq_lc", "Low cut", false, -1),

@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The TONE & EQ page: the tone-match equaliser (ten band faders and the amount) on the left
 // card, the mastering equaliser (low cut with its 24 dB switch, low shelf, three bells, high
@@ -16,7 +16,7 @@ class DravonAudioProcessor;
 class TonePage : public juce::Component
 {
 public:
-    explicit TonePage(DravonAudioProcessor& processor);
+    explicit TonePage(EditorAccess& editor);
     explicit TonePage(juce::AudioProcessorValueTreeState& parameters);
     ~TonePage() override;
 
