@@ -1,0 +1,326 @@
+#include "processor/DravonAudioProcessor.h"
+#include "tests/ui/support/ComponentRender.h"
+#include "ui/editor/DravonAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <malloc.h>
+#include <optional>
+#include <thread>
+
+namespace
+{
+using Area = std::optional<juce::Rectangle<int>>;
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    EditorWindow()
+    {
+        // Every processor reads the one settings file of the test's home: start clean.
+        settings().removeValue("scale");
+        settings().removeValue("style");
+    }
+    ~EditorWindow() override
+    {
+        settings().removeValue("scale");
+        settings().removeValue("style");
+        settings().saveIfNeeded();
+    }
+
+    juce::PropertiesFile& settings() { return processor.getSettings(); }
+
+    static Area userArea(int width, int height) { return juce::Rectangle<int>(0, 0, width, height); }
+
+    DravonAudioProcessor processor;
+};
+
+// A short stereo file of a sine in a format JUCE can write, in a temporary folder.
+juce::File writeAudioFile(const juce::File& file, juce::AudioFormat& format)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        return {};
+    std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();                              // the writer owns it now
+    juce::AudioBuffer<float> buffer(2, 3 * 44100); // long enough to be analysed
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const auto v =
+            0.25f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+        buffer.setSample(0, i, v);
+        buffer.setSample(1, i, v);
+    }
+    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+// Waits until no load is running any more.
+bool loadsFinish(DravonAudioProcessor& processor)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (processor.songLoading.load() || processor.referenceLoading.load())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+} // namespace
+
+//==============================================================================
+TEST_F(EditorWindow, AutomaticScaleFromTheUserArea)
+{
+    const struct
+    {
+        const char* what;
+        Area area;
+        double scale;
+        int width, height;
+    } cases[] {
+        { "1920 x 1040", userArea(1920, 1040), 1.15, 1472, 943 },
+        { "1366 x 728", userArea(1366, 728), (728.0 - 90.0) / 820.0, 996, 638 },
+        { "1280 x 680", userArea(1280, 680), (680.0 - 90.0) / 820.0, 921, 590 },
+        { "narrow and tall", userArea(1000, 1400), (1000.0 - 60.0) / 1280.0, 940, 602 },
+        { "tiny", userArea(640, 480), 0.6, 768, 492 },
+        { "no main display", std::nullopt, 1.15, 1472, 943 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR(DravonAudioProcessorEditor::chooseScale(0.0, c.area), c.scale, 1e-12) << c.what;
+        DravonAudioProcessorEditor editor(processor, c.area);
+        EXPECT_EQ(editor.getWidth(), c.width) << c.what;
+        EXPECT_EQ(editor.getHeight(), c.height) << c.what;
+        EXPECT_FALSE(settings().containsKey("scale")) << c.what << ": building the window writes no scale";
+    }
+}
+
+TEST_F(EditorWindow, StoredScaleIsUsedOnlyInsideItsRange)
+{
+    const struct
+    {
+        const char* stored;
+        int width, height;
+    } cases[] {
+        { "1.6", 2048, 1312 }, { "0.6", 768, 492 },   { "1.3", 1664, 1066 }, { "0.75", 960, 615 },
+        { "1.61", 1472, 943 }, { "0.59", 1472, 943 }, { "0", 1472, 943 },    { "-1.2", 1472, 943 },
+        { "nan", 1472, 943 },  { "inf", 1472, 943 },  { "-inf", 1472, 943 }, { "1e400", 1472, 943 },
+        { "big", 1472, 943 },  { "", 1472, 943 },
+    };
+    for (const auto& c : cases)
+    {
+        settings().setValue("scale", c.stored);
+        {
+            DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+            EXPECT_EQ(editor.getWidth(), c.width) << c.stored;
+            EXPECT_EQ(editor.getHeight(), c.height) << c.stored;
+        }
+        EXPECT_EQ(settings().getValue("scale"), c.stored) << "left as it was";
+    }
+}
+
+TEST_F(EditorWindow, EveryLaterResizeStoresTheWidthOverTheCanvasWidth)
+{
+    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+    editor.setSize(1664, 1066);
+    EXPECT_NEAR(settings().getDoubleValue("scale"), 1.3, 1e-6);
+
+    auto& content = editor.getContent();
+    EXPECT_EQ(content.getBounds(), juce::Rectangle<int>(0, 0, 1280, 820));
+    EXPECT_EQ(content.getBoundsInParent(), juce::Rectangle<int>(0, 0, 1664, 1066));
+
+    editor.setSize(960, 615);
+    EXPECT_NEAR(settings().getDoubleValue("scale"), 0.75, 1e-6);
+    EXPECT_EQ(content.getBoundsInParent(), juce::Rectangle<int>(0, 0, 960, 615));
+
+    // A size no window would open at (a host's passing zero or oversize) keeps the last scale,
+    // and a window of no width keeps a transform that can be undone.
+    for (const auto size : { juce::Point<int>(0, 0), juce::Point<int>(3000, 1922), juce::Point<int>(500, 320) })
+    {
+        editor.setSize(size.x, size.y);
+        EXPECT_NEAR(settings().getDoubleValue("scale"), 0.75, 1e-6) << size.toString();
+        EXPECT_FALSE(content.getTransform().isSingularity());
+    }
+}
+
+TEST_F(EditorWindow, ResizeLimitsRatioAndCorner)
+{
+    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+    EXPECT_TRUE(editor.isResizable());
+    ASSERT_NE(editor.resizableCorner, nullptr);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1.5609756097560976);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 768);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 492);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 2048);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 1312);
+
+    // As a host or the corner resizes: through the constrainer, the ratio holds.
+    editor.setBoundsConstrained({ 0, 0, 1600, 700 });
+    EXPECT_NEAR(static_cast<double>(editor.getWidth()) / editor.getHeight(), 1280.0 / 820.0, 0.01);
+    editor.setBoundsConstrained({ 0, 0, 5000, 5000 });
+    EXPECT_EQ(editor.getWidth(), 2048);
+    EXPECT_EQ(editor.getHeight(), 1312);
+}
+
+TEST_F(EditorWindow, ThemeIndexIsClampedOnRead)
+{
+    const struct
+    {
+        const char* stored;
+        int theme;
+    } cases[] { { "2", 2 }, { "3", 3 }, { "7", 3 }, { "-2", 0 }, { "Paper", 0 }, { "", 0 } };
+    for (const auto& c : cases)
+    {
+        settings().setValue("style", c.stored);
+        DravonAudioProcessorEditor editor(processor, std::nullopt);
+        EXPECT_EQ(editor.getLook().theme, c.theme) << c.stored;
+        EXPECT_EQ(editor.getLook().palette.background, zui::Palette::forTheme(c.theme).background) << c.stored;
+        EXPECT_EQ(&editor.getContent().getLookAndFeel(), &editor.getLook());
+    }
+}
+
+TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)
+{
+    settings().setValue("style", 2);
+    DravonAudioProcessorEditor editor(processor, std::nullopt);
+    editor.setSize(1280, 820);
+    const uitest::ComponentRender picture(editor, 0.5f);
+    EXPECT_EQ(picture.pixel(2, 2), zui::Palette::forTheme(2).background);
+    EXPECT_EQ(picture.pixel(1277, 817 - 30), zui::Palette::forTheme(2).background);
+}
+
+TEST_F(EditorWindow, ClosingTheWindowWritesTheLastScale)
+{
+    {
+        DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+        editor.setSize(1664, 1066);
+    }
+    // A second processor reads the file as the next session would.
+    DravonAudioProcessor next;
+    EXPECT_NEAR(next.getSettings().getDoubleValue("scale"), 1.3, 1e-6);
+}
+
+//==============================================================================
+TEST_F(EditorWindow, DroppedFilesGoToTheSongOrTheReferenceCard)
+{
+    juce::TemporaryFile folderMaker;
+    const auto folder = folderMaker.getFile().getSiblingFile("vesk-drop-" + juce::String(juce::Random().nextInt64()));
+    ASSERT_TRUE(folder.createDirectory());
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const auto mix = writeAudioFile(folder.getChildFile("Mix.WAV"), wav);
+    const auto other = writeAudioFile(folder.getChildFile("Other.wav"), wav);
+    const auto flacFile = writeAudioFile(folder.getChildFile("Take.flac"), flac);
+    ASSERT_TRUE(mix.existsAsFile());
+    ASSERT_TRUE(other.existsAsFile());
+    ASSERT_TRUE(flacFile.existsAsFile());
+    const auto notes = folder.getChildFile("notes.txt");
+    notes.replaceWithText("not audio");
+    const auto folderNamedLikeAudio = folder.getChildFile("Stems.wav");
+    folderNamedLikeAudio.createDirectory();
+    const auto missing = folder.getChildFile("Gone.wav");
+
+    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040)); // 1472 x 943, scale 1.15
+    // The reference card lies at (874, 18, 230, 60) on the canvas; (900, 40) is on it.
+    const juce::Point<int> onCard(juce::roundToInt(900 * 1.15), juce::roundToInt(40 * 1.15));
+    const juce::Point<int> elsewhere(400, 600);
+    const auto path = [](const juce::File& f) { return f.getFullPathName(); };
+    const auto songPath = [this] { return processor.getSong() ? processor.getSong()->path : juce::String(); };
+    const auto referencePath = [this] {
+        return processor.getReference() ? processor.getReference()->path : juce::String();
+    };
+
+    EXPECT_TRUE(editor.isInterestedInFileDrag({ path(mix) }));
+    EXPECT_TRUE(editor.isInterestedInFileDrag({ path(notes), path(flacFile) }));
+    EXPECT_FALSE(editor.isInterestedInFileDrag({ path(notes) }));
+    EXPECT_FALSE(editor.isInterestedInFileDrag({}));
+
+    editor.filesDropped({ path(mix) }, onCard.x, onCard.y);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(referencePath(), path(mix)) << processor.getLoadMessage();
+    EXPECT_EQ(songPath(), juce::String());
+
+    editor.filesDropped({ path(mix) }, elsewhere.x, elsewhere.y);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(songPath(), path(mix));
+
+    // Of a text file and a FLAC file, the FLAC file loads.
+    editor.filesDropped({ path(notes), path(flacFile) }, elsewhere.x, elsewhere.y);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(songPath(), path(flacFile));
+
+    // A text file alone, a folder with an audio name and a file that is gone: nothing starts.
+    for (const auto& ignored : { notes, folderNamedLikeAudio, missing })
+    {
+        editor.filesDropped({ path(ignored) }, elsewhere.x, elsewhere.y);
+        EXPECT_FALSE(processor.songLoading.load()) << path(ignored);
+        EXPECT_FALSE(processor.referenceLoading.load()) << path(ignored);
+    }
+    EXPECT_EQ(songPath(), path(flacFile));
+    EXPECT_EQ(referencePath(), path(mix));
+    EXPECT_TRUE(processor.getLoadMessage().isEmpty());
+
+    // In a window of no width no point is on the card: the file is the song.
+    editor.setSize(0, 0);
+    editor.filesDropped({ path(other) }, 10, 10);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(songPath(), path(other));
+    EXPECT_EQ(referencePath(), path(mix));
+
+    folder.deleteRecursively();
+}
+
+//==============================================================================
+TEST_F(EditorWindow, OpeningAndClosingFiftyTimesOnARunningProcessorLeaksNothing)
+{
+    processor.prepareToPlay(48000.0, 512);
+    std::atomic<bool> running { true };
+    std::thread audio([this, &running] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random(7);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample(ch, i, 0.2f * (random.nextFloat() - 0.5f));
+            processor.processBlock(buffer, midi);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    const auto openAndClose = [this] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        ASSERT_NE(dynamic_cast<DravonAudioProcessorEditor*>(editor.get()), nullptr);
+        editor->setSize(1280, 820);
+        const uitest::ComponentRender picture(*editor, 0.25f);         // a full paint of every child
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(40); // the poll ticks
+    };
+
+    // The first windows fill the framework's caches (fonts, glyphs); from then on a window
+    // must give back all it takes.
+    for (int i = 0; i < 5; ++i)
+        openAndClose();
+    const auto inUseBefore = mallinfo2().uordblks;
+    for (int i = 0; i < 45; ++i)
+        openAndClose();
+    const auto inUseAfter = mallinfo2().uordblks;
+
+    running = false;
+    audio.join();
+
+    // One window holds well over a megabyte (analyser buffers, the spectrum model); 45 of them
+    // kept alive would be tens of megabytes.
+    const auto growth = static_cast<long long>(inUseAfter) - static_cast<long long>(inUseBefore);
+    EXPECT_LT(growth, 512 * 1024) << "bytes still in use after 45 windows";
+    EXPECT_EQ(processor.getActiveEditor(), nullptr);
+}

@@ -1,0 +1,148 @@
+#include "ui/editor/DravonAudioProcessorEditor.h"
+
+#include "processor/DravonAudioProcessor.h"
+#include "ui/editor/AudioFileName.h"
+#include "ui/kit/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int canvasWidth = DravonContent::canvasWidth;
+constexpr int canvasHeight = DravonContent::canvasHeight;
+constexpr int tooltipDelayMs = 600;
+// Screen kept free around a window whose scale is chosen automatically.
+constexpr int freeWidth = 60;
+constexpr int freeHeight = 90;
+
+bool isUsableScale(double scale)
+{
+    return scale >= DravonAudioProcessorEditor::minScale && scale <= DravonAudioProcessorEditor::maxScale;
+}
+} // namespace
+
+DravonAudioProcessorEditor::DravonAudioProcessorEditor(DravonAudioProcessor& owner)
+    : DravonAudioProcessorEditor(owner, mainDisplayUserArea())
+{
+}
+
+DravonAudioProcessorEditor::DravonAudioProcessorEditor(DravonAudioProcessor& owner,
+                                                       std::optional<juce::Rectangle<int>> userArea)
+    : juce::AudioProcessorEditor(owner), processor(owner)
+{
+    auto& settings = processor.getSettings();
+    const double scale = chooseScale(settings.getDoubleValue("scale", 0.0), userArea);
+    // The settings file is outside input: a theme index out of range shows the nearest theme.
+    look.setTheme(juce::jlimit(0, zui::Palette::themeCount - 1, settings.getIntValue("style", 0)));
+    setLookAndFeel(&look);
+
+    content = std::make_unique<DravonContent>(processor, look);
+    content->onScaleChanged = [this](double newScale) {
+        const auto size = windowSizeFor(newScale);
+        setSize(size.x, size.y);
+    };
+    addAndMakeVisible(*content);
+
+    setResizable(true, true);
+    setResizeLimits(juce::roundToInt(canvasWidth * minScale), juce::roundToInt(canvasHeight * minScale),
+                    juce::roundToInt(canvasWidth * maxScale), juce::roundToInt(canvasHeight * maxScale));
+    if (auto* ratioKeeper = getConstrainer())
+        ratioKeeper->setFixedAspectRatio(static_cast<double>(canvasWidth) / canvasHeight);
+
+    // Built before `ready`: making the window writes no scale.
+    const auto size = windowSizeFor(scale);
+    setSize(size.x, size.y);
+    ready = true;
+}
+
+DravonAudioProcessorEditor::~DravonAudioProcessorEditor()
+{
+    // The last scale reaches the file even when the window closes before the delayed save.
+    processor.getSettings().saveIfNeeded();
+    tooltipWindow.reset();
+    content.reset();
+    setLookAndFeel(nullptr);
+}
+
+double DravonAudioProcessorEditor::chooseScale(double storedScale, std::optional<juce::Rectangle<int>> userArea)
+{
+    // Written this way round so that a stored NaN (or any other non-number) fails the test.
+    if (isUsableScale(storedScale))
+        return storedScale;
+    if (!userArea.has_value())
+        return automaticScaleLimit;
+    const double fitHeight = (userArea->getHeight() - freeHeight) / static_cast<double>(canvasHeight);
+    const double fitWidth = (userArea->getWidth() - freeWidth) / static_cast<double>(canvasWidth);
+    return juce::jlimit(minScale, maxScale, std::min({ automaticScaleLimit, fitHeight, fitWidth }));
+}
+
+juce::Point<int> DravonAudioProcessorEditor::windowSizeFor(double scale)
+{
+    return { static_cast<int>(std::round(canvasWidth * scale)), static_cast<int>(std::round(canvasHeight * scale)) };
+}
+
+std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::mainDisplayUserArea()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return std::nullopt;
+}
+
+//==============================================================================
+void DravonAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (tooltipWindow == nullptr && getPeer() != nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow>(this, tooltipDelayMs);
+}
+
+void DravonAudioProcessorEditor::paint(juce::Graphics& g) { g.fillAll(look.palette.background); }
+
+void DravonAudioProcessorEditor::resized()
+{
+    if (content == nullptr)
+        return;
+    content->setBounds(0, 0, canvasWidth, canvasHeight);
+
+    // The width decides; the fixed ratio keeps the height in step.
+    const float k = static_cast<float>(getWidth()) / static_cast<float>(canvasWidth);
+    if (k > 0.0f) // a window of no width has no transform to show it through
+        content->setTransform(juce::AffineTransform::scale(k));
+
+    // Only a scale the next window would accept is remembered, so a host that briefly makes
+    // the window tiny or huge does not wipe out the size the user chose.
+    if (ready && isUsableScale(static_cast<double>(k)))
+        processor.getSettings().setValue("scale", static_cast<double>(k));
+}
+
+//==============================================================================
+bool DravonAudioProcessorEditor::isInterestedInFileDrag(const juce::StringArray& files)
+{
+    return std::any_of(files.begin(), files.end(), [](const juce::String& f) { return isAudioFileName(f); });
+}
+
+void DravonAudioProcessorEditor::filesDropped(const juce::StringArray& files, int x, int y)
+{
+    const auto* path =
+        std::find_if(files.begin(), files.end(), [](const juce::String& f) { return isAudioFileName(f); });
+    if (path == files.end())
+        return;
+    const juce::File file(*path);
+    if (!file.existsAsFile())
+        return;
+
+    // The drop point on the canvas; a window of no width puts it nowhere on the card.
+    const float k = static_cast<float>(getWidth()) / static_cast<float>(canvasWidth);
+    bool onReferenceCard = false;
+    if (k > 0.0f)
+    {
+        const juce::Point<int> canvasPoint(static_cast<int>(static_cast<float>(x) / k),
+                                           static_cast<int>(static_cast<float>(y) / k));
+        onReferenceCard = content->refCard.getBounds().contains(canvasPoint);
+    }
+
+    if (onReferenceCard)
+        processor.loadReference(file);
+    else
+        processor.loadSong(file);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/coach/CoachFix.h"
+#include "engine/dsp/MasteringEq.h"
+#include "engine/dsp/ToneMatchEq.h"
+#include "ui/editor/AssistPage.h"
+#include "ui/editor/CoachPanel.h"
+#include "ui/editor/CogButton.h"
+#include "ui/editor/DynPage.h"
+#include "ui/editor/OutPage.h"
+#include "ui/editor/RefCard.h"
+#include "ui/editor/SpacePage.h"
+#include "ui/editor/TonePage.h"
+#include "ui/kit/DravonLook.h"
+#include "ui/kit/MeterPanel.h"
+#include "ui/kit/SpectrumModel.h"
+#include "ui/kit/SpectrumView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DravonAudioProcessor;
+
+// Everything the window shows, on the fixed design canvas of 1280 x 820 (the window scales
+// it): the header with the product mark, the transport card, the reference card, A / B and
+// the settings cog; the spectrum view with its two view buttons; the tab bar and the five
+// pages; the meter panel and the coach panel. A 33 ms poll keeps it in step with the
+// processor, which never calls the editor.
+class DravonContent : public juce::Component, public juce::Timer
+{
+public:
+    static constexpr int canvasWidth = 1280;
+    static constexpr int canvasHeight = 820;
+    static constexpr int pageCount = 5;
+
+    DravonContent(DravonAudioProcessor& processor, zui::DravonLook& look);
+    ~DravonContent() override;
+
+    // Shows page i (0 Assist, 1 Tone & EQ, 2 Dynamics, 3 Output, 4 Space) and lights its tab.
+    void showPage(int i);
+    // The page shown, -1 while none is.
+    int getShownPage() const;
+
+    void resized() override;
+    void paint(juce::Graphics& g) override;
+
+    // One poll of the processor; the timer calls it every 33 ms.
+    void timerCallback() override;
+
+    // Set by the window: called with a new window scale (a size from the settings menu).
+    std::function<void(double)> onScaleChanged;
+
+private:
+    DravonAudioProcessor& processor;
+    zui::DravonLook& look;
+
+public:
+    // The header, transport and view buttons; the window's tests and the poll reach them here.
+    juce::TextButton liveButton, songButton, playButton, loopButton, loadButton, exportButton, abButton, spectrumButton,
+        balanceButton;
+    juce::Slider positionSlider;
+    RefCard refCard;
+    CogButton cogButton { "Settings" };
+    AssistPage assistPage;
+    TonePage tonePage;
+    DynPage dynPage;
+    OutPage outPage;
+    SpacePage spacePage;
+    // The pages in tab order.
+    std::array<juce::Component*, pageCount> pages;
+    juce::OwnedArray<juce::TextButton> tabButtons;
+    zui::SpectrumView spectrumView;
+    zui::MeterPanel meterPanel;
+    zui::CoachPanel coachPanel;
+
+    juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
+    juce::Rectangle<int> getTransportArea() const noexcept { return transportArea; }
+    juce::Rectangle<int> getSongInfoArea() const noexcept { return songInfoArea; }
+
+private:
+    // Spectrum (0) or balance (1) in the large view.
+    void showViewMode(int mode);
+
+    // The transport row and the position slider.
+    void liveClicked();
+    void songClicked();
+    void playClicked();
+    void loopClicked();
+    void abClicked();
+    void positionChanged();
+    void positionDragEnded();
+
+    // Loading and export.
+    void openAudioFileChooser(bool forReference);
+    void loadChosenFile(const juce::FileChooser& chooser, bool forReference);
+    void showExportMenu();
+    void launchExportChooser(int result);
+    void startExport(const juce::FileChooser& chooser, int bits);
+
+    // The settings cog, the reference card and its Hear button, the meters' reset and the
+    // coach's fixes.
+    void showSettingsMenu();
+    void handleSettingsMenuResult(int id);
+    void resetLoudnessMeters();
+    void showReferenceMenu();
+    void hearClicked();
+    void applyCoachFix(const dravon::CoachFix& fix);
+
+    void paintBrand(juce::Graphics& g) const;
+    void paintTransport(juce::Graphics& g) const;
+
+    SpectrumModel spectrumModel;
+    // Private copies of the two equalisers, only to draw their combined curve.
+    ToneMatchEq curveToneEq;
+    MasteringEq curveMasteringEq;
+    // Where the poll drains the processor's analyser ring.
+    std::vector<float> pullLeft, pullRight;
+    // The one open or save dialog in flight.
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    juce::Rectangle<int> brandArea, transportArea, songInfoArea;
+    juce::String songCaption, timeText;
+    juce::String lastLoadMessage;
+    int tickCount = 0;
+    int lastExportState = 0;
+    int lastMasterItState = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonContent)
+};

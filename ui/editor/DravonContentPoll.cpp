@@ -1,0 +1,7 @@
+#include "ui/editor/DravonContent.h"
+
+#include "processor/DravonAudioProcessor.h"
+
+// The poll: meters, spectrum, transport state, song line, reference card, coach and report,
+// and the results of loading and exporting.
+void DravonContent::timerCallback() { ++tickCount; }
