@@ -583,9 +583,11 @@ TEST_F(ProcessorTest, SettingsFileLivesInTheUsersConfigFolder)
     EXPECT_TRUE(expected.existsAsFile());
 }
 
-TEST_F(ProcessorTest, EditorIsTheGenericParameterEditor)
+TEST_F(ProcessorTest, HasAnEditor)
 {
+    // Which window it is, the editor's own tests say.
+    EXPECT_TRUE(processor.hasEditor());
     const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(editor.get()), nullptr);
+    EXPECT_EQ(&editor->processor, &processor);
 }

@@ -324,3 +324,13 @@ TEST_F(EditorWindow, OpeningAndClosingFiftyTimesOnARunningProcessorLeaksNothing)
     EXPECT_LT(growth, 512 * 1024) << "bytes still in use after 45 windows";
     EXPECT_EQ(processor.getActiveEditor(), nullptr);
 }
+
+TEST_F(EditorWindow, TheProcessorMakesThisWindow)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* window = dynamic_cast<DravonAudioProcessorEditor*>(editor.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->getLookAndFeel(), &window->getLook());
+    EXPECT_EQ(window->getContent().getParentComponent(), window);
+    EXPECT_EQ(window->getContent().getShownPage(), 0);
+}
