@@ -9,7 +9,9 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     # The interface's text: the framework's default typeface resolves through fontconfig, so one
     # installed family makes the rendered widgets look the same on every machine.
-    fonts-dejavu-core)
+    fonts-dejavu-core
+    # The window test: the Standalone app on a virtual X server, real clicks and screenshots.
+    xvfb xauth xdotool imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,426 @@
+// The Standalone app in a real window, run inside a virtual X server (see CMakeLists.txt).
+//
+// For each of the four themes the app starts in a fresh home folder (the theme written to the
+// settings file beforehand, no scale): the window must open with an editor of 1472 x 943 (the
+// automatic scale 1.15 on a 1920 x 1080 screen), show the header mark, the transport card, the
+// spectrum view, the Assist page, the meter panel and the coach panel at their scaled places,
+// and switch to each page on a real click of its tab. In the first run a drag of the window's
+// resize corner must keep the canvas's 1280:820 ratio, and after the app is closed with its
+// close button the settings file must hold the last scale, which the next start opens at.
+//
+// One screenshot of the editor per page and theme is written into the output folder.
+//
+// Usage: vesk_window_test <path of the Standalone app> <output folder>
+
+#include "tools/window-test/ScreenShot.h"
+#include "ui/kit/Palette.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+namespace
+{
+constexpr int canvasWidth = 1280;
+constexpr int canvasHeight = 820;
+constexpr int openWidth = 1472; // 1280 x 1.15
+constexpr int openHeight = 943;
+
+const char* const pageNames[] { "assist", "tone", "dynamics", "output", "space" };
+// The tab buttons' centres on the canvas.
+const juce::Point<int> tabCentres[] { { 101, 458 }, { 271, 458 }, { 441, 458 }, { 611, 458 }, { 781, 458 } };
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+int failures = 0;
+
+void check(bool ok, const juce::String& what)
+{
+    std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
+    if (!ok)
+        ++failures;
+}
+
+// Runs a command to its end and returns what it printed.
+juce::String run(const juce::StringArray& command, int timeoutMs = 10000)
+{
+    juce::ChildProcess process;
+    if (!process.start(command, juce::ChildProcess::wantStdOut))
+        return {};
+    const auto output = process.readAllProcessOutput();
+    if (!process.waitForProcessToFinish(timeoutMs))
+        process.kill();
+    return output;
+}
+
+void xdotool(const juce::StringArray& arguments)
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(arguments);
+    run(command);
+}
+
+// The app's top-level window: its X id and its bounds on the screen.
+struct Window
+{
+    juce::String id;
+    juce::Rectangle<int> bounds;
+};
+
+std::optional<Window> findWindow(int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        const auto ids = juce::StringArray::fromLines(run({ "xdotool", "search", "--name", "^Vesk$" }).trim());
+        if (ids.size() > 0 && ids[0].isNotEmpty())
+        {
+            juce::StringPairArray values;
+            for (const auto& line :
+                 juce::StringArray::fromLines(run({ "xdotool", "getwindowgeometry", "--shell", ids[0] })))
+                values.set(line.upToFirstOccurrenceOf("=", false, false),
+                           line.fromFirstOccurrenceOf("=", false, false));
+            const juce::Rectangle<int> bounds(values["X"].getIntValue(), values["Y"].getIntValue(),
+                                              values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
+            if (!bounds.isEmpty())
+                return Window { ids[0], bounds };
+        }
+        pause(100);
+    }
+    return std::nullopt;
+}
+
+// The running app and what the test knows of its editor on the screen.
+class App
+{
+public:
+    App(const juce::File& executable, const juce::File& screenFile) : shotFile(screenFile)
+    {
+        started = process.start(executable.getFullPathName(), 0);
+    }
+    ~App()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    bool isStarted() const { return started; }
+    bool isRunning() { return process.isRunning(); }
+    bool waitForExit(int timeoutMs) { return process.waitForProcessToFinish(timeoutMs); }
+
+    // Waits until the window shows an editor painted in `background` (the editor fills itself
+    // with it) and returns the editor's bounds on the screen.
+    juce::Rectangle<int> waitForEditor(juce::Colour background, int timeoutMs = 15000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            if (const auto found = findWindow(1000))
+            {
+                window = *found;
+                if (auto shot = ScreenShot::capture(shotFile))
+                {
+                    const auto editor = shot->boundsOf(background, window.bounds);
+                    if (editor.getWidth() > 100 && editor.getHeight() > 100)
+                    {
+                        // Once painted, the size holds still from one picture to the next.
+                        if (editor == lastEditor)
+                            return editor;
+                        lastEditor = editor;
+                    }
+                }
+            }
+            pause(250);
+        }
+        return {};
+    }
+
+    Window window;
+
+private:
+    juce::ChildProcess process;
+    juce::File shotFile;
+    bool started = false;
+    juce::Rectangle<int> lastEditor;
+};
+
+// A canvas point on the screen for an editor at `editor`.
+juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
+{
+    const float scale = static_cast<float>(editor.getWidth()) / canvasWidth;
+    return { editor.getX() + static_cast<int>(std::floor(x * scale)),
+             editor.getY() + static_cast<int>(std::floor(y * scale)) };
+}
+
+juce::Rectangle<int> onScreen(juce::Rectangle<int> editor, juce::Rectangle<int> canvasArea)
+{
+    const auto topLeft = onScreen(editor, static_cast<float>(canvasArea.getX()), static_cast<float>(canvasArea.getY()));
+    const auto bottomRight =
+        onScreen(editor, static_cast<float>(canvasArea.getRight()), static_cast<float>(canvasArea.getBottom()));
+    return juce::Rectangle<int>::leftTopRightBottom(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+// A click, then the pointer moves off to the screen's corner, so no button stays lit under it.
+void clickAt(juce::Point<int> point)
+{
+    xdotool({ "mousemove", "--sync", juce::String(point.x), juce::String(point.y) });
+    pause(60);
+    xdotool({ "click", "1" });
+    pause(60);
+    xdotool({ "mousemove", "--sync", "0", "0" });
+}
+
+bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
+{
+    return ScreenShot::distance(shot.at(point), expected) <= tolerance;
+}
+
+// The Assist page as it opens: every region of the window at its scaled place.
+void checkOpeningWindow(const ScreenShot& shot, juce::Rectangle<int> editor, const zui::Palette& p,
+                        const juce::String& theme)
+{
+    const auto at = [editor](float x, float y) { return onScreen(editor, x, y); };
+    const auto area = [editor](int x, int y, int w, int h) { return onScreen(editor, { x, y, w, h }); };
+    const auto name = [&theme](const char* what) { return theme + ": " + what; };
+
+    // Header mark: the ring in the band colours around the window background, and the name.
+    check(colourIs(shot, at(26.0f, 48.0f), p.background), name("inside of the header mark"));
+    check(colourIs(shot, at(22.6f, 40.0f), p.bands[1], 40), name("ring of the header mark in the band colours"));
+    check(shot.countInk(area(76, 22, 124, 36), p.background) > 300, name("product name beside the mark"));
+
+    // Transport card.
+    check(colourIs(shot, at(224.5f, 48.0f), p.panel), name("transport card"));
+    check(shot.countInk(area(230, 27, 622, 42), p.panel, 4) > 2000, name("transport buttons"));
+
+    // Spectrum view: its inset with the grid and the axis labels.
+    check(colourIs(shot, at(40.0f, 412.0f), p.inset), name("spectrum view"));
+    check(shot.countInk(area(20, 124, 844, 300), p.inset, 8) > 2000, name("spectrum grid and labels"));
+
+    // Assist page: its card, captions, and MASTER IT dimmed (no song, no capture).
+    check(colourIs(shot, at(40.0f, 790.0f), p.panel), name("Assist page card"));
+    check(shot.countInk(area(40, 510, 520, 18), p.panel) > 100, name("Assist page captions"));
+    check(colourIs(shot, at(592.0f, 518.0f), p.panel.overlaidWith(p.accent.withMultipliedAlpha(0.4f)), 3),
+          name("MASTER IT dimmed"));
+
+    // Meter panel and coach panel: their cards with their texts.
+    check(colourIs(shot, at(886.0f, 300.0f), p.panel), name("meter panel card"));
+    check(shot.countInk(area(896, 108, 348, 60), p.panel) > 200, name("meter panel readout"));
+    check(colourIs(shot, at(886.0f, 700.0f), p.panel), name("coach panel card"));
+    check(shot.countInk(area(890, 568, 360, 226), p.panel) > 200, name("coach panel text"));
+}
+
+// A point on the canvas that shows the window background only on page `page` (a gap between
+// its cards; every other page has a card there), and one that does on no page.
+juce::Point<float> gapOfPage(int page)
+{
+    switch (page)
+    {
+        case 1:
+            return { 365.0f, 650.0f }; // between the tone card and the EQ card
+        case 2:
+            return { 526.0f, 650.0f }; // between the multiband and the glue card
+        case 3:
+            return { 155.0f, 560.0f }; // between the Input and the Warmth card
+        case 4:
+            return { 689.0f, 650.0f }; // between the modes and the knobs card
+        default:
+            return { 40.0f, 790.0f }; // the Assist page is one card: never a gap
+    }
+}
+
+// Clicks each tab in turn, checks that its page shows and keeps a screenshot of each.
+void checkPages(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                const juce::File& shotFile, const juce::File& output)
+{
+    for (int page = 0; page < 5; ++page)
+    {
+        const int clicked = (page + 1) % 5; // tone, dynamics, output, space, then back to assist
+        clickAt(onScreen(editor, static_cast<float>(tabCentres[clicked].x), static_cast<float>(tabCentres[clicked].y)));
+
+        std::optional<ScreenShot> shot;
+        bool shown = false;
+        const auto tabFill = onScreen(editor, static_cast<float>(tabCentres[clicked].x - 73), 458.0f);
+        for (int attempt = 0; attempt < 20 && !shown; ++attempt)
+        {
+            pause(150);
+            shot = ScreenShot::capture(shotFile);
+            // Lit: the accent (a little lighter or darker while the pointer or a press lingers),
+            // far from the control colour of an unlit tab.
+            shown = shot.has_value() && ScreenShot::distance(shot->at(tabFill), p.accent) <= 30
+                    && ScreenShot::distance(shot->at(tabFill), p.accent)
+                           < ScreenShot::distance(shot->at(tabFill), p.control);
+        }
+        const auto what = theme + ": a click on the " + juce::String(pageNames[clicked]).toUpperCase() + " tab";
+        check(shown, what + " lights the tab");
+        if (!shot.has_value())
+            continue;
+
+        const auto gap = gapOfPage(clicked);
+        const bool pageShows = clicked == 0 ? colourIs(*shot, onScreen(editor, gap.x, gap.y), p.panel)
+                                            : colourIs(*shot, onScreen(editor, gap.x, gap.y), p.background);
+        check(pageShows, what + " shows its page");
+        if (clicked == 0) // the other pages are gone: none of their gaps shows
+            for (int other = 1; other < 5; ++other)
+                check(!colourIs(*shot, onScreen(editor, gapOfPage(other).x, gapOfPage(other).y), p.background),
+                      what + ": the " + pageNames[other] + " page is gone");
+
+        shot->save(output.getChildFile(juce::String(pageNames[clicked]) + "-" + theme.toLowerCase() + ".png"), editor);
+    }
+}
+
+// Drags the editor's resize corner by (dx, dy) as a user would.
+void dragCorner(juce::Rectangle<int> editor, int dx, int dy)
+{
+    const auto corner = editor.getBottomRight() - juce::Point<int>(4, 4);
+    xdotool({ "mousemove", "--sync", juce::String(corner.x), juce::String(corner.y) });
+    pause(100);
+    xdotool({ "mousedown", "1" });
+    for (int step = 1; step <= 10; ++step)
+    {
+        pause(40);
+        xdotool({ "mousemove", juce::String(corner.x + dx * step / 10), juce::String(corner.y + dy * step / 10) });
+    }
+    pause(100);
+    xdotool({ "mouseup", "1" });
+}
+
+// Clicks the close button of the app's title bar (drawn by the framework at the right end).
+void clickCloseButton(const Window& window, juce::Rectangle<int> editor)
+{
+    const int border = editor.getX() - window.bounds.getX();
+    constexpr int titleBarHeight = 26;
+    constexpr int buttonWidth = titleBarHeight - titleBarHeight / 8;
+    const int x = window.bounds.getRight() - border - buttonWidth / 4 - buttonWidth / 2;
+    clickAt({ x, window.bounds.getY() + border + titleBarHeight / 2 });
+}
+
+juce::File settingsFileIn(const juce::File& home) { return home.getChildFile(".config/Vesk/Vesk.settings"); }
+
+std::unique_ptr<juce::PropertiesFile> openSettings(const juce::File& home)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    return std::make_unique<juce::PropertiesFile>(settingsFileIn(home), options);
+}
+
+// A fresh home folder for one start of the app, with the theme in its settings file (theme 0:
+// no file at all, as on a first start).
+juce::File makeHome(const juce::File& base, int theme)
+{
+    const auto home = base.getChildFile("home-" + juce::String(theme));
+    home.deleteRecursively();
+    home.createDirectory();
+    if (theme != 0)
+    {
+        settingsFileIn(home).getParentDirectory().createDirectory();
+        auto settings = openSettings(home);
+        settings->setValue("style", theme);
+        settings->save();
+    }
+    return home;
+}
+
+void useHome(const juce::File& home)
+{
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::cerr << "usage: vesk_window_test <Standalone app> <output folder>\n";
+        return 2;
+    }
+    const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    {
+        std::cerr << "No display: run this inside xvfb-run.\n";
+        return 2;
+    }
+    output.deleteRecursively();
+    output.createDirectory();
+    const auto scratch = output.getChildFile("scratch");
+    scratch.createDirectory();
+    const auto shotFile = scratch.getChildFile("screen.png");
+
+    int resizedWidth = 0;
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        const auto palette = zui::Palette::forTheme(theme);
+        const auto themeName = zui::Palette::themeName(theme);
+        std::cout << "Theme " << themeName << std::endl;
+        const auto home = makeHome(scratch, theme);
+        useHome(home);
+
+        App running(app, shotFile);
+        check(running.isStarted(), themeName + ": the app starts");
+        const auto editor = running.waitForEditor(palette.background);
+        check(editor.getWidth() == openWidth && editor.getHeight() == openHeight,
+              themeName + ": the editor opens at 1472 x 943 (it is " + juce::String(editor.getWidth()) + " x "
+                  + juce::String(editor.getHeight()) + ")");
+        if (editor.isEmpty())
+            continue;
+
+        if (auto shot = ScreenShot::capture(shotFile))
+        {
+            checkOpeningWindow(*shot, editor, palette, themeName);
+            shot->save(output.getChildFile("assist-" + themeName.toLowerCase() + "-opened.png"), editor);
+        }
+        checkPages(editor, palette, themeName, shotFile, output);
+
+        auto last = editor;
+        if (theme == 0)
+        {
+            // A drag of the corner: the window follows, the canvas keeps its ratio.
+            dragCorner(editor, -240, -60);
+            pause(300);
+            last = running.waitForEditor(palette.background);
+            const double ratio = last.getHeight() > 0 ? static_cast<double>(last.getWidth()) / last.getHeight() : 0.0;
+            check(last.getWidth() < editor.getWidth() && last.getWidth() >= 768,
+                  "a drag of the corner resizes the editor (now " + last.toString() + ")");
+            check(std::abs(last.getHeight() - last.getWidth() * canvasHeight / static_cast<double>(canvasWidth)) <= 1.0,
+                  "the resized editor keeps 1280:820 (ratio " + juce::String(ratio, 4) + ")");
+            resizedWidth = last.getWidth();
+            if (auto shot = ScreenShot::capture(shotFile))
+                shot->save(output.getChildFile("resized-" + themeName.toLowerCase() + ".png"), last);
+        }
+
+        clickCloseButton(running.window, last);
+        check(running.waitForExit(15000), themeName + ": the close button ends the app");
+
+        if (theme == 0)
+        {
+            const auto settings = openSettings(home);
+            const double stored = settings->getDoubleValue("scale", 0.0);
+            check(std::abs(stored - resizedWidth / static_cast<double>(canvasWidth)) < 1e-4,
+                  "the settings file holds the last scale " + juce::String(stored, 5) + " after the app closed");
+
+            // The next start opens at that scale.
+            App again(app, shotFile);
+            const auto reopened = again.waitForEditor(palette.background);
+            check(reopened.getWidth() == resizedWidth,
+                  "the next start opens at the stored scale (" + reopened.toString() + ")");
+            if (!reopened.isEmpty())
+            {
+                clickCloseButton(again.window, reopened);
+                check(again.waitForExit(15000), "the close button ends the app again");
+            }
+        }
+    }
+
+    scratch.deleteRecursively();
+    std::cout << (failures == 0 ? "All window checks passed." : juce::String(failures) + " window checks failed.")
+              << "\nScreenshots: " << output.getFullPathName() << std::endl;
+    return failures == 0 ? 0 : 1;
+}
