@@ -33,7 +33,7 @@ void BM_EditorOpenWithFirstPaint(benchmark::State& state)
     processor.getSettings().removeValue("scale");
     for (auto _ : state)
     {
-        DravonAudioProcessorEditor editor(processor, std::nullopt); // 1472 x 943
+        DravonAudioProcessorEditor editor(processor, processor, std::nullopt); // 1472 x 943
         juce::Image image(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
         juce::Graphics g(image);
         editor.paintEntireComponent(g, true);
@@ -45,7 +45,7 @@ void BM_ContentFullPaint(benchmark::State& state)
 {
     const float scale = static_cast<float>(state.range(0)) / 10.0f;
     DravonAudioProcessor processor;
-    DravonAudioProcessorEditor editor(processor, std::nullopt);
+    DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
     auto& content = editor.getContent();
     content.showPage(static_cast<int>(state.range(1)));
     fillSpectrum(content.spectrumView);

@@ -1,6 +1,6 @@
 #include "ui/editor/AssistPage.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 
@@ -23,10 +23,11 @@ juce::Rectangle<float> insetHalfPixel(juce::Rectangle<int> area)
 }
 } // namespace
 
-AssistPage::AssistPage(DravonAudioProcessor& owner)
-    : processor(owner), stylePicker(owner.parameters), characterGrid(owner.parameters, "as_char", {}),
-      loudnessPicker(owner.parameters), customLoudnessKnob(owner.parameters, "as_custom", "Custom LUFS", false, -1),
-      ceilingKnob(owner.parameters, "lim_ceil", "Ceiling", false, 4)
+AssistPage::AssistPage(EditorAccess& owner)
+    : processor(owner), stylePicker(owner.getParameterState()), characterGrid(owner.getParameterState(), "as_char", {}),
+      loudnessPicker(owner.getParameterState()),
+      customLoudnessKnob(owner.getParameterState(), "as_custom", "Custom LUFS", false, -1),
+      ceilingKnob(owner.getParameterState(), "lim_ceil", "Ceiling", false, 4)
 {
     characterGrid.gap = 3;
     characterGrid.resized();
@@ -51,7 +52,7 @@ AssistPage::AssistPage(DravonAudioProcessor& owner)
     undoButton.setEnabled(false);
 
     listenButton.onClick = [this] {
-        if (processor.capture.listening.load())
+        if (processor.getCaptureState().listening.load())
             processor.stopListening();
         else
             processor.startListening();

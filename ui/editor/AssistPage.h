@@ -7,7 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The first tab page, the front of Master It: the style, character and loudness target (or a
 // custom loudness), the limiter ceiling, LISTEN, MASTER IT and Undo, a card with the target
@@ -16,7 +16,7 @@ class DravonAudioProcessor;
 class AssistPage : public juce::Component
 {
 public:
-    explicit AssistPage(DravonAudioProcessor& processor);
+    explicit AssistPage(EditorAccess& processor);
     ~AssistPage() override;
 
     // What the page shows of Master It, refreshed by the poll.
@@ -43,7 +43,7 @@ public:
     void paint(juce::Graphics& g) override;
 
     // The controls, in the order they are made (the window's tests and poll reach them here).
-    DravonAudioProcessor& processor;
+    EditorAccess& processor;
     StylePicker stylePicker;
     zui::ChoiceGrid characterGrid;
     LoudnessPicker loudnessPicker;

@@ -3,4 +3,7 @@
 #include "processor/DravonAudioProcessor.h"
 #include "ui/editor/DravonAudioProcessorEditor.h"
 
-juce::AudioProcessorEditor* DravonAudioProcessor::createEditor() { return new DravonAudioProcessorEditor(*this); }
+juce::AudioProcessorEditor* DravonAudioProcessor::createEditor()
+{
+    return new DravonAudioProcessorEditor(*this, *this);
+}

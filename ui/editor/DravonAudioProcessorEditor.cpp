@@ -1,6 +1,6 @@
 #include "ui/editor/DravonAudioProcessorEditor.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 #include "ui/editor/AudioFileName.h"
 #include "ui/kit/Palette.h"
 
@@ -22,14 +22,14 @@ bool isUsableScale(double scale)
 }
 } // namespace
 
-DravonAudioProcessorEditor::DravonAudioProcessorEditor(DravonAudioProcessor& owner)
-    : DravonAudioProcessorEditor(owner, mainDisplayUserArea())
+DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner)
+    : DravonAudioProcessorEditor(audioProcessor, owner, mainDisplayUserArea())
 {
 }
 
-DravonAudioProcessorEditor::DravonAudioProcessorEditor(DravonAudioProcessor& owner,
+DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner,
                                                        std::optional<juce::Rectangle<int>> userArea)
-    : juce::AudioProcessorEditor(owner), processor(owner)
+    : juce::AudioProcessorEditor(audioProcessor), processor(owner)
 {
     auto& settings = processor.getSettings();
     const double scale = chooseScale(settings.getDoubleValue("scale", 0.0), userArea);

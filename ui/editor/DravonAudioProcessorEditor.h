@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // The window the host opens. Its content is laid out on a fixed 1280 x 820 canvas and shown
 // through one uniform scale (0.6 to 1.6) with the canvas's ratio kept; the window remembers
@@ -24,11 +24,13 @@ public:
     // The largest scale chosen automatically, and the scale when no main display is known.
     static constexpr double automaticScaleLimit = 1.15;
 
-    explicit DravonAudioProcessorEditor(DravonAudioProcessor& processor);
+    // For the audio processor the host talks to, through what the editor may use of it.
+    DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor);
 
     // With the main display's user area given (the part the task bar leaves free; nullopt
     // when no main display is known) instead of asking the desktop.
-    DravonAudioProcessorEditor(DravonAudioProcessor& processor, std::optional<juce::Rectangle<int>> userArea);
+    DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor,
+                               std::optional<juce::Rectangle<int>> userArea);
 
     ~DravonAudioProcessorEditor() override;
 
@@ -53,7 +55,7 @@ public:
     zui::DravonLook& getLook() noexcept { return look; }
 
 private:
-    DravonAudioProcessor& processor;
+    EditorAccess& processor;
     zui::DravonLook look;
     std::unique_ptr<DravonContent> content;
     bool ready = false;

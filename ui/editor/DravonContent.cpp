@@ -1,6 +1,6 @@
 #include "ui/editor/DravonContent.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 
 #include <algorithm>
 
@@ -24,9 +24,10 @@ juce::ColourGradient bandGradient(const zui::Palette& palette, juce::Point<float
 }
 } // namespace
 
-DravonContent::DravonContent(DravonAudioProcessor& owner, zui::DravonLook& editorLook)
-    : processor(owner), look(editorLook), assistPage(owner), tonePage(owner), dynPage(owner), outPage(owner),
-      spacePage(owner), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
+DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
+    : processor(owner), look(editorLook), assistPage(owner), tonePage(owner.getParameterState()),
+      dynPage(owner.getParameterState()), outPage(owner.getParameterState()),
+      spacePage(owner.getParameterState()), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
 {
     cogButton.setTooltip("Look, window size and meters");
 
@@ -98,7 +99,7 @@ DravonContent::DravonContent(DravonAudioProcessor& owner, zui::DravonLook& edito
     pullRight.assign(analyserPullSize, 0.0f);
 
     // Results and errors from before the window opened are not shown again.
-    lastExportState = processor.exportState.load();
+    lastExportState = processor.getJobStatus().exportState.load();
     lastLoadMessage = processor.getLoadMessage();
 
     startTimer(pollIntervalMs);

@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-class DravonAudioProcessor;
+class EditorAccess;
 
 // Everything the window shows, on the fixed design canvas of 1280 x 820 (the window scales
 // it): the header with the product mark, the transport card, the reference card, A / B and
@@ -37,7 +37,7 @@ public:
     static constexpr int canvasHeight = 820;
     static constexpr int pageCount = 5;
 
-    DravonContent(DravonAudioProcessor& processor, zui::DravonLook& look);
+    DravonContent(EditorAccess& processor, zui::DravonLook& look);
     ~DravonContent() override;
 
     // Shows page i (0 Assist, 1 Tone & EQ, 2 Dynamics, 3 Output, 4 Space) and lights its tab.
@@ -55,7 +55,7 @@ public:
     std::function<void(double)> onScaleChanged;
 
 private:
-    DravonAudioProcessor& processor;
+    EditorAccess& processor;
     zui::DravonLook& look;
 
 public:

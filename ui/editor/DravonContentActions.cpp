@@ -1,6 +1,6 @@
 #include "ui/editor/DravonContent.h"
 
-#include "processor/DravonAudioProcessor.h"
+#include "processor/EditorAccess.h"
 
 // What the buttons, menus and file dialogs of the content do.
 

@@ -18,7 +18,7 @@ protected:
     {
         processor.getSettings().removeValue("scale");
         processor.getSettings().removeValue("style");
-        editor = std::make_unique<DravonAudioProcessorEditor>(processor, std::nullopt);
+        editor = std::make_unique<DravonAudioProcessorEditor>(processor, processor, std::nullopt);
     }
 
     DravonContent& content() { return editor->getContent(); }
@@ -212,6 +212,13 @@ TEST_F(Content, EveryPageInEveryThemeOnTheWindowBackground)
             EXPECT_EQ(picture.pixel(26, 48), p.background) << context;                      // inside the mark's ring
             EXPECT_GT(picture.countInk({ 76, 22, 124, 36 }, p.background), 200) << context; // the name
             EXPECT_GT(picture.countMatching({ 77, 54, 120, 14 }, p.textDim, 40), 5) << context;
+
+            // The meter panel and the coach panel on their cards; with nothing measured the
+            // coach says there is nothing to fix.
+            EXPECT_EQ(picture.pixel(886, 300), p.panel) << context;
+            EXPECT_EQ(picture.pixel(886, 700), p.panel) << context;
+            EXPECT_GT(picture.countMatching({ 896, 108, 348, 60 }, p.textDim, 40), 20) << context; // "--.-"
+            EXPECT_GT(picture.countMatching({ 896, 580, 348, 202 }, p.textDim, 40), 50) << context;
         }
 
     // On the Assist page MASTER IT is dimmed until there is a song or a capture: its fill is

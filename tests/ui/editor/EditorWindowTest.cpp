@@ -65,7 +65,7 @@ juce::File writeAudioFile(const juce::File& file, juce::AudioFormat& format)
 bool loadsFinish(DravonAudioProcessor& processor)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (processor.songLoading.load() || processor.referenceLoading.load())
+    while (processor.jobs.songLoading.load() || processor.jobs.referenceLoading.load())
     {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -95,7 +95,7 @@ TEST_F(EditorWindow, AutomaticScaleFromTheUserArea)
     for (const auto& c : cases)
     {
         EXPECT_NEAR(DravonAudioProcessorEditor::chooseScale(0.0, c.area), c.scale, 1e-12) << c.what;
-        DravonAudioProcessorEditor editor(processor, c.area);
+        DravonAudioProcessorEditor editor(processor, processor, c.area);
         EXPECT_EQ(editor.getWidth(), c.width) << c.what;
         EXPECT_EQ(editor.getHeight(), c.height) << c.what;
         EXPECT_FALSE(settings().containsKey("scale")) << c.what << ": building the window writes no scale";
@@ -118,7 +118,7 @@ TEST_F(EditorWindow, StoredScaleIsUsedOnlyInsideItsRange)
     {
         settings().setValue("scale", c.stored);
         {
-            DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+            DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
             EXPECT_EQ(editor.getWidth(), c.width) << c.stored;
             EXPECT_EQ(editor.getHeight(), c.height) << c.stored;
         }
@@ -128,7 +128,7 @@ TEST_F(EditorWindow, StoredScaleIsUsedOnlyInsideItsRange)
 
 TEST_F(EditorWindow, EveryLaterResizeStoresTheWidthOverTheCanvasWidth)
 {
-    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
     editor.setSize(1664, 1066);
     EXPECT_NEAR(settings().getDoubleValue("scale"), 1.3, 1e-6);
 
@@ -152,7 +152,7 @@ TEST_F(EditorWindow, EveryLaterResizeStoresTheWidthOverTheCanvasWidth)
 
 TEST_F(EditorWindow, ResizeLimitsRatioAndCorner)
 {
-    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
     EXPECT_TRUE(editor.isResizable());
     ASSERT_NE(editor.resizableCorner, nullptr);
     auto* constrainer = editor.getConstrainer();
@@ -181,7 +181,7 @@ TEST_F(EditorWindow, ThemeIndexIsClampedOnRead)
     for (const auto& c : cases)
     {
         settings().setValue("style", c.stored);
-        DravonAudioProcessorEditor editor(processor, std::nullopt);
+        DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
         EXPECT_EQ(editor.getLook().theme, c.theme) << c.stored;
         EXPECT_EQ(editor.getLook().palette.background, zui::Palette::forTheme(c.theme).background) << c.stored;
         EXPECT_EQ(&editor.getContent().getLookAndFeel(), &editor.getLook());
@@ -191,7 +191,7 @@ TEST_F(EditorWindow, ThemeIndexIsClampedOnRead)
 TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)
 {
     settings().setValue("style", 2);
-    DravonAudioProcessorEditor editor(processor, std::nullopt);
+    DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
     editor.setSize(1280, 820);
     const uitest::ComponentRender picture(editor, 0.5f);
     EXPECT_EQ(picture.pixel(2, 2), zui::Palette::forTheme(2).background);
@@ -201,7 +201,7 @@ TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)
 TEST_F(EditorWindow, ClosingTheWindowWritesTheLastScale)
 {
     {
-        DravonAudioProcessorEditor editor(processor, userArea(1920, 1040));
+        DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
         editor.setSize(1664, 1066);
     }
     // A second processor reads the file as the next session would.
@@ -229,7 +229,7 @@ TEST_F(EditorWindow, DroppedFilesGoToTheSongOrTheReferenceCard)
     folderNamedLikeAudio.createDirectory();
     const auto missing = folder.getChildFile("Gone.wav");
 
-    DravonAudioProcessorEditor editor(processor, userArea(1920, 1040)); // 1472 x 943, scale 1.15
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040)); // 1472 x 943, scale 1.15
     // The reference card lies at (874, 18, 230, 60) on the canvas; (900, 40) is on it.
     const juce::Point<int> onCard(juce::roundToInt(900 * 1.15), juce::roundToInt(40 * 1.15));
     const juce::Point<int> elsewhere(400, 600);
@@ -262,8 +262,8 @@ TEST_F(EditorWindow, DroppedFilesGoToTheSongOrTheReferenceCard)
     for (const auto& ignored : { notes, folderNamedLikeAudio, missing })
     {
         editor.filesDropped({ path(ignored) }, elsewhere.x, elsewhere.y);
-        EXPECT_FALSE(processor.songLoading.load()) << path(ignored);
-        EXPECT_FALSE(processor.referenceLoading.load()) << path(ignored);
+        EXPECT_FALSE(processor.jobs.songLoading.load()) << path(ignored);
+        EXPECT_FALSE(processor.jobs.referenceLoading.load()) << path(ignored);
     }
     EXPECT_EQ(songPath(), path(flacFile));
     EXPECT_EQ(referencePath(), path(mix));
