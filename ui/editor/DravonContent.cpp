@@ -25,9 +25,8 @@ juce::ColourGradient bandGradient(const zui::Palette& palette, juce::Point<float
 } // namespace
 
 DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
-    : processor(owner), look(editorLook), assistPage(owner), tonePage(owner.getParameterState()),
-      dynPage(owner.getParameterState()), outPage(owner.getParameterState()),
-      spacePage(owner.getParameterState()), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
+    : processor(owner), look(editorLook), assistPage(owner), tonePage(owner), dynPage(owner), outPage(owner),
+      spacePage(owner), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
 {
     cogButton.setTooltip("Look, window size and meters");
 
