@@ -266,9 +266,15 @@ void addExportRender(Results& out)
         h.add(r.complete);
         h.add(r.integratedLufs);
         h.add(r.truePeakDbtp);
+        Hash samples; // the file's samples alone: speed work keeps a 16-bit file identical
         for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
-            h.bytes(rendered.getReadPointer(ch), static_cast<std::size_t>(rendered.getNumSamples()) * sizeof(float));
+        {
+            const auto bytes = static_cast<std::size_t>(rendered.getNumSamples()) * sizeof(float);
+            h.bytes(rendered.getReadPointer(ch), bytes);
+            samples.bytes(rendered.getReadPointer(ch), bytes);
+        }
         out.emplace_back("export render " + std::to_string(bits), h.text());
+        out.emplace_back("export render " + std::to_string(bits) + " samples", samples.text());
     }
 }
 
