@@ -1,6 +1,7 @@
 #include "engine/chain/MasteringChain.h"
 
 #include "engine/chain/WarmthType.h"
+#include "engine/dsp/NearMath.h"
 #include "engine/support/DspMath.h"
 #include "engine/support/SampleRateCheck.h"
 #include "engine/support/ScopedFlushDenormals.h"
@@ -417,19 +418,14 @@ void MasteringChain::runSectionChunk(double* left, double* right, int n) noexcep
     ChunkScratch& s = scratch;
     oversampler.upsampleBlock(left, right, n, s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(),
                               s.rightSecond.data());
-    for (int k = 0; k < n; ++k)
+    for (double* values : { s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(), s.rightSecond.data() })
     {
-        const auto at = static_cast<std::size_t>(k);
-        const double g = s.push[at];
-        for (double* value : { &s.leftFirst[at], &s.leftSecond[at], &s.rightFirst[at], &s.rightSecond[at] })
+        if (settings.warmthOn)
+            warmth.processBlock(values, values, n);
+        for (int k = 0; k < n; ++k)
         {
-            double v = *value;
-            if (settings.warmthOn)
-                v = warmth.process(v);
-            v *= g;
-            if (clipperAmount > 0.0)
-                v = softClip(v);
-            *value = v;
+            const double v = values[k] * s.push[static_cast<std::size_t>(k)];
+            values[k] = clipperAmount > 0.0 ? softClip(v) : v;
         }
     }
     oversampler.downsampleBlock(s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(), s.rightSecond.data(), n,
@@ -508,7 +504,7 @@ double MasteringChain::clipperCurve(double x, double level, double kneeFraction)
     const double width = (1.0 - kneeFraction) * level;
     // 1 - 2^-52 takes at least one step of rounding off any level, so the hold is below it.
     const double hold = level * (1.0 - 0x1p-52);
-    const double shaped = std::min(knee + width * std::tanh((magnitude - knee) / width), hold);
+    const double shaped = std::min(knee + width * nearmath::tanh((magnitude - knee) / width), hold);
     return x < 0.0 ? -shaped : shaped;
 }
 

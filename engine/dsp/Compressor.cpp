@@ -1,5 +1,8 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/dsp/NearMath.h"
+#include "engine/dsp/NearMathBlock.h"
+
 #include "engine/support/DspMath.h"
 
 #include <algorithm>
@@ -90,6 +93,13 @@ double Compressor::releaseCoeffFor(double releaseMs) const noexcept
     return smoothingCoeff(std::max(releaseMs, 1.0), sampleRate);
 }
 
+// The per-sample release coefficient of auto release: the argument of its exponential is
+// small, so a short series serves.
+double Compressor::releaseCoeffNear(double releaseMs) const noexcept
+{
+    return nearmath::expSmall(-1.0 / (std::max(releaseMs, 1.0) * 0.001 * sampleRate));
+}
+
 double Compressor::autoReleaseCoeffFor(double averageReductionDb) const noexcept
 {
     // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
@@ -98,7 +108,7 @@ double Compressor::autoReleaseCoeffFor(double averageReductionDb) const noexcept
         return autoReleaseShortCoeff;
     if (weight == 1.0)
         return autoReleaseLongCoeff;
-    return releaseCoeffFor(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight));
+    return releaseCoeffNear(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight));
 }
 
 double Compressor::detectorLevel(double left, double right) noexcept
@@ -136,12 +146,17 @@ double Compressor::staticCurveDb(double x) const noexcept
 double Compressor::computeGain(double left, double right) noexcept
 {
     const double level = detectorLevel(left, right);
-    double target = 0.0; // under the knee the curve returns its input: x - x
-    if (!(level < belowKneeLevel))
-    {
-        const double x = level > 0.0 ? std::max(20.0 * std::log10(level), floorDb) : floorDb;
-        target = staticCurveDb(x) - x;
-    }
+    // Under the knee the curve returns its input, so no logarithm is needed there.
+    smoothTowards(level, level < belowKneeLevel ? 0.0 : nearmath::levelToDecibels(level, floorDb));
+    // Make-up sits inside the mix, so a fully dry mix is unity gain.
+    const double reduction = nearmath::decibelsToGain(gainReduction);
+    const double mix = mixRamp.next();
+    return reduction * makeupRamp.next() * mix + (1.0 - mix);
+}
+
+void Compressor::smoothTowards(double level, double x) noexcept
+{
+    const double target = level < belowKneeLevel ? 0.0 : staticCurveDb(x) - x;
 
     if (settings.autoRelease)
     {
@@ -149,17 +164,55 @@ double Compressor::computeGain(double left, double right) noexcept
         averageReduction = a * averageReduction + (1.0 - a) * (-gainReduction);
     }
 
-    // The release coefficient (an exp with auto release) only when releasing.
+    // The release coefficient (an exponential with auto release) only when releasing.
     const double coeff = target < gainReduction
                              ? attackCoeff
                              : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
     gainReduction = target + (gainReduction - target) * coeff;
     gainReductionDb = gainReduction;
     deepestReductionDb = std::min(deepestReductionDb, gainReduction);
+}
 
-    // Make-up sits inside the mix, so a fully dry mix is unity gain. No reduction is a gain
-    // of exactly 1, as pow would give.
-    const double reduction = gainReduction == 0.0 ? 1.0 : dspmath::dbToGain(gainReduction);
-    const double mix = mixRamp.next();
-    return reduction * makeupRamp.next() * mix + (1.0 - mix);
+void Compressor::computeGains(const double* left, const double* right, int n, double* gains) noexcept
+{
+    constexpr int part = 128;
+    double levels[part];
+    double decibels[part];
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(part, n - done);
+        for (int k = 0; k < m; ++k)
+            levels[k] = detectorLevel(left[done + k], right[done + k]);
+        nearmath::levelsToDecibels(levels, decibels, m, floorDb);
+        for (int k = 0; k < m; ++k)
+        {
+            smoothTowards(levels[k], decibels[k]);
+            decibels[k] = gainReduction;
+        }
+        double* g = gains + done;
+        nearmath::decibelsToGains(decibels, g, m);
+        for (int k = 0; k < m; ++k)
+        {
+            const double mix = mixRamp.next();
+            g[k] = g[k] * makeupRamp.next() * mix + (1.0 - mix);
+        }
+        done += m;
+    }
+}
+
+void Compressor::processBlock(double* left, double* right, int n) noexcept
+{
+    constexpr int part = 128;
+    double gains[part];
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(part, n - done);
+        computeGains(left + done, right + done, m, gains);
+        for (int k = 0; k < m; ++k)
+        {
+            left[done + k] *= gains[k];
+            right[done + k] *= gains[k];
+        }
+        done += m;
+    }
 }

@@ -42,12 +42,12 @@ public:
     double sampleRate = 48000.0; // set by prepare
     CompressorSettings settings {};
 
-    // process for each of n stereo samples, in place.
-    void processBlock(double* left, double* right, int n) noexcept
-    {
-        for (int k = 0; k < n; ++k)
-            process(left[k], right[k]);
-    }
+    // computeGain for each of n stereo samples (identical results): the detector and the
+    // smoothing run sample by sample, the conversions to and from decibels as vector passes.
+    void computeGains(const double* left, const double* right, int n, double* gains) noexcept;
+
+    // process for each of n stereo samples, in place (identical results).
+    void processBlock(double* left, double* right, int n) noexcept;
 
     // Reduction of the last processed sample in dB (0 or negative), for meters.
     double gainReductionDb = 0.0;
@@ -56,7 +56,10 @@ public:
     double deepestReductionDb = 0.0;
 
 private:
+    // The work between the level in dB and the reduction: curve, release choice, smoothing.
+    void smoothTowards(double level, double levelDb) noexcept;
     double releaseCoeffFor(double releaseMs) const noexcept;
+    double releaseCoeffNear(double releaseMs) const noexcept;
     double autoReleaseCoeffFor(double averageReductionDb) const noexcept;
     double detectorLevel(double left, double right) noexcept;
 

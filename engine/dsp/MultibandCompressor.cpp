@@ -1,13 +1,47 @@
 #include "engine/dsp/MultibandCompressor.h"
 
 #include "engine/support/DspMath.h"
+#include "engine/support/Lanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double butterworthQ = 0.70710678118; // alpha = sin w / 1.41421356236
-}
+constexpr int part = 128;
+
+// A left and right section pair with its state held in registers over a run of samples; the
+// rule of Biquad::process, operation by operation.
+struct SectionPair
+{
+    Lanes2 b0, b1, b2, a1, a2, z1, z2;
+    Biquad& left;
+    Biquad& right;
+
+    SectionPair(Biquad& l, Biquad& r) noexcept
+        : b0 { l.c.b0, r.c.b0 }, b1 { l.c.b1, r.c.b1 }, b2 { l.c.b2, r.c.b2 }, a1 { l.c.a1, r.c.a1 },
+          a2 { l.c.a2, r.c.a2 }, z1 { l.z1, r.z1 }, z2 { l.z2, r.z2 }, left(l), right(r)
+    {
+    }
+
+    Lanes2 process(Lanes2 x) noexcept
+    {
+        const Lanes2 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void keep() noexcept
+    {
+        left.z1 = z1[0];
+        right.z1 = z1[1];
+        left.z2 = z2[0];
+        right.z2 = z2[1];
+    }
+};
+} // namespace
 
 void MultibandCompressor::prepare(double newSampleRate)
 {
@@ -108,4 +142,57 @@ void MultibandCompressor::process(double& leftSample, double& rightSample) noexc
     }
     leftSample = out[0];
     rightSample = out[1];
+}
+
+void MultibandCompressor::splitBlock(const double* leftSamples, const double* rightSamples, int n,
+                                     double (*bands)[2][part]) noexcept
+{
+    SectionPair lowLp1(lowSplit[0].lp1, lowSplit[1].lp1), lowLp2(lowSplit[0].lp2, lowSplit[1].lp2);
+    SectionPair lowHp1(lowSplit[0].hp1, lowSplit[1].hp1), lowHp2(lowSplit[0].hp2, lowSplit[1].hp2);
+    SectionPair allPass(lowAllPass[0], lowAllPass[1]);
+    SectionPair highLp1(highSplit[0].lp1, highSplit[1].lp1), highLp2(highSplit[0].lp2, highSplit[1].lp2);
+    SectionPair highHp1(highSplit[0].hp1, highSplit[1].hp1), highHp2(highSplit[0].hp2, highSplit[1].hp2);
+    for (int k = 0; k < n; ++k)
+    {
+        const Lanes2 x { leftSamples[k], rightSamples[k] };
+        const Lanes2 low = allPass.process(lowLp2.process(lowLp1.process(x)));
+        const Lanes2 rest = lowHp2.process(lowHp1.process(x));
+        const Lanes2 mid = highLp2.process(highLp1.process(rest));
+        const Lanes2 high = highHp2.process(highHp1.process(rest));
+        bands[0][0][k] = low[0];
+        bands[0][1][k] = low[1];
+        bands[1][0][k] = mid[0];
+        bands[1][1][k] = mid[1];
+        bands[2][0][k] = high[0];
+        bands[2][1][k] = high[1];
+    }
+    for (SectionPair* p : { &lowLp1, &lowLp2, &lowHp1, &lowHp2, &allPass, &highLp1, &highLp2, &highHp1, &highHp2 })
+        p->keep();
+}
+
+void MultibandCompressor::processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+{
+    double bands[numBands][2][part];
+    double gains[numBands][part];
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(part, n - done);
+        splitBlock(leftSamples + done, rightSamples + done, m, bands);
+        for (size_t b = 0; b < bandCompressors.size(); ++b)
+            bandCompressors[b].computeGains(bands[b][0], bands[b][1], m, gains[b]);
+        for (int k = 0; k < m; ++k)
+        {
+            double out[2] = { 0.0, 0.0 };
+            const double mix = mixRamp.next();
+            for (size_t b = 0; b < bandCompressors.size(); ++b)
+            {
+                const double g = (gains[b][k] * bandGainRamp[b].next() - 1.0) * mix + 1.0;
+                out[0] += bands[b][0][k] * g;
+                out[1] += bands[b][1][k] * g;
+            }
+            leftSamples[done + k] = out[0];
+            rightSamples[done + k] = out[1];
+        }
+        done += m;
+    }
 }

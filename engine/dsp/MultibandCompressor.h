@@ -33,11 +33,7 @@ public:
     void process(double& leftSample, double& rightSample) noexcept;
 
     // process for each of n stereo samples, in place (identical results).
-    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept
-    {
-        for (int k = 0; k < n; ++k)
-            process(leftSamples[k], rightSamples[k]);
-    }
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept;
 
     double sampleRate = 48000.0;
     MultibandSettings settings {};
@@ -49,6 +45,8 @@ public:
 
 private:
     void designSplits();
+    // The three bands of n stereo samples, each channel's sections run side by side.
+    void splitBlock(const double* leftSamples, const double* rightSamples, int n, double (*bands)[2][128]) noexcept;
 
     // The requested (unlimited) splits of the current design; negative forces a design.
     double designedSplit1Hz = -1.0;

@@ -197,6 +197,38 @@ template <typename V>
     return k * lanes<V>(log10TwoHi) + (k * lanes<V>(log10TwoLo) + logM * lanes<V>(log10E));
 }
 
+// e^x for the small arguments of smoothing coefficients, exp(-1 / (time x rate)): a short
+// series where |x| <= 1/8 (its last term below 2^-60), the full form elsewhere.
+inline double expSmall(double x) noexcept
+{
+    if (!(x >= -0.125 && x <= 0.125))
+        return nearmath::exp(x);
+    double p = 1.0 / 39916800.0;
+    p = p * x + 1.0 / 3628800.0;
+    p = p * x + 1.0 / 362880.0;
+    p = p * x + 1.0 / 40320.0;
+    p = p * x + 1.0 / 5040.0;
+    p = p * x + 1.0 / 720.0;
+    p = p * x + 1.0 / 120.0;
+    p = p * x + 1.0 / 24.0;
+    p = p * x + 1.0 / 6.0;
+    p = p * x + 0.5;
+    p = p * x + 1.0;
+    return 1.0 + x * p;
+}
+
+// 20 log10 x, at least floorDb, and floorDb where x is not above 0: a level in decibels with a
+// floor.
+template <typename V>
+[[gnu::always_inline]] inline V levelToDecibels(V x, double floorDb) noexcept
+{
+    const auto positive = x > lanes<V>(0.0);
+    const V safe = choose(positive, x, lanes<V>(1.0)); // the others' logarithm is not used
+    V db = lanes<V>(20.0) * nearmath::log10(safe);
+    db = choose(db < lanes<V>(floorDb), lanes<V>(floorDb), db);
+    return choose(positive, db, lanes<V>(floorDb));
+}
+
 // 10^(dB / 20): a level in decibels as a linear gain, for dB in -6000..6000.
 template <typename V>
 [[gnu::always_inline]] inline V decibelsToGain(V db) noexcept

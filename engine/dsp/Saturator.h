@@ -25,6 +25,10 @@ public:
     // The curve blended with the dry input by the mix.
     double process(double x) const noexcept { return x + (shape(x) - x) * mix; }
 
+    // process for each of n values (identical results), the curve as a vector kernel; in and
+    // out may be the same array.
+    void processBlock(const double* in, double* out, int n) const noexcept;
+
     WarmthType getType() const noexcept { return type; }
     double getDrive() const noexcept { return drive; }
     double getMix() const noexcept { return mix; }

@@ -1,5 +1,7 @@
 #include "engine/dsp/TruePeakLimiter.h"
 
+#include "engine/dsp/NearMath.h"
+
 #include "engine/support/DspMath.h"
 
 #include <algorithm>
@@ -112,7 +114,7 @@ void TruePeakLimiter::updateAutoAverage() noexcept
     // At unity gain the level is exactly 0 dB: skip the logarithm.
     double level = 0.0;
     if (smoothedGain != 1.0)
-        level = smoothedGain > 0.0 ? std::max(20.0 * std::log10(smoothedGain), autoLevelFloorDb) : autoLevelFloorDb;
+        level = nearmath::levelToDecibels(smoothedGain, autoLevelFloorDb);
     autoAverage = autoAverageCoeff * autoAverage - (1.0 - autoAverageCoeff) * level;
 }
 
@@ -125,7 +127,7 @@ double TruePeakLimiter::autoReleaseCoefficient() noexcept
     if (releaseTime != cachedReleaseTime)
     {
         cachedReleaseTime = releaseTime;
-        cachedReleaseCoeff = std::exp(-1.0 / (std::max(releaseTime, 1.0) * 0.001 * sampleRate));
+        cachedReleaseCoeff = nearmath::expSmall(-1.0 / (std::max(releaseTime, 1.0) * 0.001 * sampleRate));
     }
     return cachedReleaseCoeff;
 }

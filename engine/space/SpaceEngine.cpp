@@ -2,6 +2,7 @@
 
 #include "engine/chain/WarmthType.h"
 #include "engine/dsp/BiquadCoeffs.h"
+#include "engine/dsp/BiquadSeries.h"
 #include "engine/support/DspMath.h"
 #include "engine/support/SampleRateCheck.h"
 
@@ -10,8 +11,6 @@
 
 namespace
 {
-using dspmath::pi;
-constexpr double twoPi = 2.0 * pi;
 
 // The fixed character of the Space compressor: a firm, fast peak compressor.
 CompressorSettings spaceCompressorSettings()
@@ -178,7 +177,7 @@ void SpaceEngine::advanceSweep() noexcept
         return;
     sweepCounter = 0;
     sweepPhase = wrapPhase(sweepPhase + 8.64 / sampleRate); // 32 x 0.27 Hz
-    const double s = std::sin(twoPi * sweepPhase);
+    const double s = nearmath::sinTurns(sweepPhase);
     const double frequency = 450.0 * (1.0 + profile.sweep * amount * s);
     for (std::int32_t i = 0; i < stageCount; ++i)
         if (profile.stages[i].type == BiquadType::lowPass)
@@ -187,29 +186,42 @@ void SpaceEngine::advanceSweep() noexcept
 
 void SpaceEngine::applyWobble(double& l, double& r) noexcept
 {
-    if (!wobbleRunning)
-    {
-        // Whatever the rings hold is from an earlier moment.
-        std::fill(wobbleLeft.begin(), wobbleLeft.end(), 0.0);
-        std::fill(wobbleRight.begin(), wobbleRight.end(), 0.0);
-        wobbleRunning = true;
-    }
+    startWobble();
+    readWobble(l, r, nextWobbleDelay());
+}
 
+void SpaceEngine::startWobble() noexcept
+{
+    if (wobbleRunning)
+        return;
+    // Whatever the rings hold is from an earlier moment.
+    std::fill(wobbleLeft.begin(), wobbleLeft.end(), 0.0);
+    std::fill(wobbleRight.begin(), wobbleRight.end(), 0.0);
+    wobbleRunning = true;
+}
+
+// The wobble's delay for the next sample, in samples (one draw of the generator).
+double SpaceEngine::nextWobbleDelay() noexcept
+{
     wowPhase = wrapPhase(wowPhase + profile.wowRateHz / sampleRate);
     const double u = nextRandom();
     flutterPhase = wrapPhase(flutterPhase + (1.0 + 0.15 * (2.0 * u - 1.0)) * profile.flutterRateHz / sampleRate);
 
+    // A component of zero depth adds exactly nothing; skip its sine.
+    double wobbleMs = 0.0;
+    if (profile.wowDepthMs > 0.0)
+        wobbleMs += (nearmath::sinTurns(wowPhase) + 1.0) * profile.wowDepthMs;
+    if (profile.flutterDepthMs > 0.0)
+        wobbleMs += (nearmath::sinTurns(flutterPhase) + 1.0) * profile.flutterDepthMs;
+    return (1.0 + amount * wobbleMs) * 0.001 * sampleRate;
+}
+
+void SpaceEngine::readWobble(double& l, double& r, double delay) noexcept
+{
     const auto size = static_cast<std::int32_t>(wobbleLeft.size());
     wobbleLeft[static_cast<std::size_t>(wobbleWriteIndex)] = l;
     wobbleRight[static_cast<std::size_t>(wobbleWriteIndex)] = r;
 
-    // A component of zero depth adds exactly nothing; skip its sine.
-    double wobbleMs = 0.0;
-    if (profile.wowDepthMs > 0.0)
-        wobbleMs += (std::sin(twoPi * wowPhase) + 1.0) * profile.wowDepthMs;
-    if (profile.flutterDepthMs > 0.0)
-        wobbleMs += (std::sin(twoPi * flutterPhase) + 1.0) * profile.flutterDepthMs;
-    const double delay = (1.0 + amount * wobbleMs) * 0.001 * sampleRate;
     double readPosition = wobbleWriteIndex - delay;
     while (readPosition < 0.0)
         readPosition += size;
@@ -229,6 +241,15 @@ void SpaceEngine::applyWobble(double& l, double& r) noexcept
 
 void SpaceEngine::applyDropouts(double& l, double& r) noexcept
 {
+    const double gain = nextDropoutGain();
+    l *= gain;
+    r *= gain;
+}
+
+// The dropout gain for the next sample (a draw of the generator while no dropout runs, two more
+// when one starts).
+double SpaceEngine::nextDropoutGain() noexcept
+{
     if (dropoutRemaining == 0)
     {
         if (profile.dropouts * amount * 0.35 / sampleRate > nextRandom())
@@ -245,8 +266,7 @@ void SpaceEngine::applyDropouts(double& l, double& r) noexcept
 
     const double coeff = dropoutGain > dropoutTarget ? 0.995 : 0.9993; // fall fast, recover slowly
     dropoutGain = dropoutTarget + (dropoutGain - dropoutTarget) * coeff;
-    l *= dropoutGain;
-    r *= dropoutGain;
+    return dropoutGain;
 }
 
 void SpaceEngine::updateLevelMatch(double dryLeft, double dryRight, double l, double r) noexcept
@@ -309,14 +329,14 @@ void SpaceEngine::addNoises(double& nL, double& nR) noexcept
     {
         humPhase = wrapPhase(humPhase + 60.0 / sampleRate);
         // 60 Hz mains with its third harmonic at half level.
-        const double v = (std::sin(twoPi * humPhase) + 0.5 * std::sin(3.0 * twoPi * humPhase)) * profile.hum * a;
+        const double v = (nearmath::sinTurns(humPhase) + 0.5 * nearmath::sinTurns(3.0 * humPhase)) * profile.hum * a;
         nL += v;
         nR += v;
     }
     if (profile.whine > 0.0 && sampleRate > minimumWhineRate)
     {
         whinePhase = wrapPhase(whinePhase + 15734.0 / sampleRate);
-        const double v = std::sin(twoPi * whinePhase) * profile.whine * a;
+        const double v = nearmath::sinTurns(whinePhase) * profile.whine * a;
         nL += v;
         nR += v;
     }
@@ -396,4 +416,139 @@ void SpaceEngine::process(double& l, double& r) noexcept
 
     l = spaceSoftClip(dryL + mix * (nL + levelGain * l - dryL));
     r = spaceSoftClip(dryR + mix * (nR + levelGain * r - dryR));
+}
+
+// process for a block, in passes: first everything the generator decides (the wobble's delays,
+// the dropout gains and the noises, drawn in the same order as process draws them), then each
+// stage over the whole block, so that the compressor's, the drive's and the filters' work runs
+// as vector kernels. Exactly the results of process sample by sample.
+void SpaceEngine::processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+{
+    if (!placeLoaded || !(mix > 0.0))
+    {
+        wetPathIdle = true; // as process does
+        return;
+    }
+    if (wetPathIdle)
+        restartWetPath();
+    for (int done = 0; done < n;)
+    {
+        const int m = std::min(n - done, blockPart);
+        processPart(leftSamples + done, rightSamples + done, m);
+        done += m;
+    }
+}
+
+void SpaceEngine::processPart(double* l, double* r, int n) noexcept
+{
+    const double a = amount;
+    const bool wobbles = profile.wowDepthMs > 0.0 || profile.flutterDepthMs > 0.0;
+    double dryL[blockPart], dryR[blockPart], delay[blockPart], dropout[blockPart], noiseL[blockPart], noiseR[blockPart],
+        work[blockPart];
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (wobbles)
+            delay[k] = nextWobbleDelay();
+        if (profile.dropouts > 0.0)
+            dropout[k] = nextDropoutGain();
+        noiseL[k] = 0.0;
+        noiseR[k] = 0.0;
+        addNoises(noiseL[k], noiseR[k]);
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        dryL[k] = l[k];
+        dryR[k] = r[k];
+        if (profile.mono > 0.0)
+        {
+            const double mid = (l[k] + r[k]) / 2.0;
+            l[k] += profile.mono * (mid - l[k]);
+            r[k] += profile.mono * (mid - r[k]);
+        }
+    }
+    if (wobbles)
+    {
+        startWobble();
+        for (int k = 0; k < n; ++k)
+            readWobble(l[k], r[k], delay[k]);
+    }
+    else
+        wobbleRunning = false;
+
+    if (profile.sweep > 0.0)
+        for (int k = 0; k < n; ++k)
+        {
+            advanceSweep(); // may redesign the low-pass stages from this sample on
+            for (std::size_t i = 0; i < static_cast<std::size_t>(stageCount); ++i)
+            {
+                l[k] = left[i].process(l[k]);
+                r[k] = right[i].process(r[k]);
+            }
+        }
+    else if (stageCount > 0)
+    {
+        Biquad* stagesLeft[maxStages];
+        Biquad* stagesRight[maxStages];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(stageCount); ++i)
+        {
+            stagesLeft[i] = &left[i];
+            stagesRight[i] = &right[i];
+        }
+        BiquadSeries::run(stagesLeft, stagesRight, stageCount, l, r, n);
+    }
+
+    if (profile.compression > 0.0)
+    {
+        compressor.computeGains(l, r, n, work);
+        for (int k = 0; k < n; ++k)
+        {
+            const double h = (spaceCompressorMakeup * work[k] - 1.0) * a * profile.compression + 1.0;
+            l[k] *= h;
+            r[k] *= h;
+        }
+    }
+
+    if (profile.driveDb > 0.0)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            double* x = ch == 0 ? l : r;
+            for (int k = 0; k < n; ++k)
+                work[k] = 1.5 * x[k];
+            saturator.processBlock(work, work, n);
+            for (int k = 0; k < n; ++k)
+                x[k] = driveDcBlockers[static_cast<std::size_t>(ch)].process(work[k] / 1.5);
+        }
+
+    if (profile.hardClip > 0.0)
+        for (int k = 0; k < n; ++k)
+        {
+            l[k] = std::max(-0.3, std::min(l[k], 0.3));
+            r[k] = std::max(-0.3, std::min(r[k], 0.3));
+        }
+
+    if (profile.reverbMix > 0.0)
+    {
+        const double h = (0.5 + 0.5 * a) * profile.reverbMix;
+        for (int k = 0; k < n; ++k)
+        {
+            double outL = 0.0, outR = 0.0;
+            reverb.process(l[k], r[k], outL, outR);
+            l[k] = h * outL + (1.0 - h / 2.0) * l[k];
+            r[k] = h * outR + (1.0 - h / 2.0) * r[k];
+        }
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        if (profile.dropouts > 0.0)
+        {
+            l[k] *= dropout[k];
+            r[k] *= dropout[k];
+        }
+        updateLevelMatch(dryL[k], dryR[k], l[k], r[k]);
+        l[k] = spaceSoftClip(dryL[k] + mix * (noiseL[k] + levelGain * l[k] - dryL[k]));
+        r[k] = spaceSoftClip(dryR[k] + mix * (noiseR[k] + levelGain * r[k] - dryR[k]));
+    }
 }

@@ -3,6 +3,7 @@
 #include "engine/dsp/Biquad.h"
 #include "engine/dsp/Compressor.h"
 #include "engine/dsp/DcBlocker.h"
+#include "engine/dsp/NearMath.h"
 #include "engine/dsp/Saturator.h"
 #include "engine/space/SpaceProfile.h"
 #include "engine/space/SpaceReverb.h"
@@ -21,7 +22,7 @@ inline double spaceSoftClip(double x) noexcept
     const double magnitude = std::fabs(x);
     if (magnitude <= 0.9)
         return x;
-    const double shaped = std::min(0.9 + 0.09 * std::tanh((magnitude - 0.9) / 0.09), 0.99 - 1e-12);
+    const double shaped = std::min(0.9 + 0.09 * nearmath::tanh((magnitude - 0.9) / 0.09), 0.99 - 1e-12);
     return x < 0.0 ? -shaped : shaped;
 }
 
@@ -48,16 +49,7 @@ public:
     void process(double& left, double& right) noexcept;
 
     // process for each of n stereo samples, in place (identical results).
-    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept
-    {
-        if (!placeLoaded || !(mix > 0.0))
-        {
-            wetPathIdle = true; // as process does
-            return;
-        }
-        for (int k = 0; k < n; ++k)
-            process(leftSamples[k], rightSamples[k]);
-    }
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     std::int32_t getMode() const noexcept { return mode; }
@@ -82,7 +74,13 @@ private:
     void designStage(std::int32_t index, double frequencyHz) noexcept;
     void advanceSweep() noexcept;
     void applyWobble(double& left, double& right) noexcept;
+    void startWobble() noexcept;
+    double nextWobbleDelay() noexcept;
+    void readWobble(double& left, double& right, double delay) noexcept;
     void applyDropouts(double& left, double& right) noexcept;
+    double nextDropoutGain() noexcept;
+    static constexpr int blockPart = 128;
+    void processPart(double* left, double* right, int n) noexcept;
     void updateLevelMatch(double dryLeft, double dryRight, double left, double right) noexcept;
     void addNoises(double& noiseLeft, double& noiseRight) noexcept;
 

@@ -1,10 +1,14 @@
 #include "engine/dsp/BiquadSeries.h"
+#include "engine/dsp/NearMath.h"
+#include "engine/dsp/NearMathBlock.h"
+#include "engine/dsp/Saturator.h"
 #include "engine/dsp/StereoHalfBandOversampler.h"
 #include "engine/measure/TruePeakDetector.h"
 #include "engine/support/VectorLevel.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -151,6 +155,85 @@ TEST(BiquadSeries, MatchesSectionBySection)
         }
         for (int k = 0; k < count; ++k)
             EXPECT_TRUE(sameBits(left[k].z1, leftSingle[k].z1) && sameBits(right[k].z2, rightSingle[k].z2));
+    }
+}
+
+// The near functions against the library over the ranges the engine uses: within 1e-12 of the
+// library's value relative to it (sin where it crosses zero: absolutely).
+TEST(NearMath, AgreesWithTheLibrary)
+{
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    const auto uniform = [&state] { // -1..1
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) * (2.0 / 9007199254740992.0) - 1.0;
+    };
+    const auto relative = [](double a, double b) { return std::fabs(a - b) / std::max(std::fabs(b), 1e-300); };
+    double worst[6] = {};
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double u = uniform();
+        const double v = std::fabs(uniform());
+        const double x = u * 40.0 * std::pow(10.0, -8.0 * v); // tanh and expm1 from 1e-7 to 40
+        worst[0] = std::max(worst[0], relative(nearmath::tanh(x), std::tanh(x)));
+        const double e = u * 60.0;
+        worst[1] = std::max(worst[1], relative(nearmath::exp(e), std::exp(e)));
+        const double level = std::pow(10.0, -12.0 * v + 2.0 * u); // 1e-14 .. 100
+        worst[2] = std::max(worst[2], relative(nearmath::log10(level), std::log10(level)));
+        const double db = -150.0 * v + 24.0 * u;
+        worst[3] = std::max(worst[3], relative(nearmath::decibelsToGain(db), std::pow(10.0, db / 20.0)));
+        const double small = u * 0.125;
+        worst[4] = std::max(worst[4], relative(nearmath::expSmall(small), std::exp(small)));
+        const double phase = v;
+        worst[5] =
+            std::max(worst[5], std::fabs(nearmath::sinTurns(phase) - std::sin(2.0 * 3.14159265358979323846 * phase)));
+    }
+    const char* names[] = { "tanh", "exp", "log10", "decibelsToGain", "expSmall", "sinTurns" };
+    for (int f = 0; f < 6; ++f)
+        EXPECT_LT(worst[f], 1e-12) << names[f];
+}
+
+// The vector passes against their scalar twins, lane for lane, at every level.
+TEST_P(KernelLevels, NearMathPassesMatchTheScalarFunctions)
+{
+    Noise noise;
+    for (const int n : blockLengths)
+    {
+        std::vector<double> x(n), out(n);
+        for (double& v : x)
+            v = noise.next() * 3.0;
+        nearmath::tanhOf(x.data(), out.data(), n, 2.5, 0.25);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], nearmath::tanh(x[k] * 2.5 + 0.25))) << k;
+        nearmath::tanhOf(x.data(), out.data(), n, 2.5, 0.0);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], nearmath::tanh(x[k] * 2.5))) << k;
+        nearmath::levelsToDecibels(x.data(), out.data(), n, -120.0);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], nearmath::levelToDecibels(x[k], -120.0))) << k;
+        for (double& v : x)
+            v *= 40.0;
+        nearmath::decibelsToGains(x.data(), out.data(), n);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], nearmath::decibelsToGain(x[k]))) << k;
+    }
+}
+
+TEST_P(KernelLevels, SaturatorBlocksMatchSampleBySample)
+{
+    Noise noise;
+    for (const WarmthType type : { WarmthType::tape, WarmthType::tube, WarmthType::console })
+    {
+        Saturator s;
+        s.setSettings(type, 9.0, 0.7);
+        std::vector<double> x(300), out(300);
+        for (double& v : x)
+            v = noise.next();
+        s.processBlock(x.data(), out.data(), 300);
+        for (int k = 0; k < 300; ++k)
+            ASSERT_TRUE(sameBits(out[k], s.process(x[k]))) << k;
+        s.processBlock(x.data(), x.data(), 300); // in place
+        for (int k = 0; k < 300; ++k)
+            ASSERT_TRUE(sameBits(out[k], x[k])) << k;
     }
 }
 
