@@ -110,6 +110,10 @@ private:
     void hearClicked();
     void applyCoachFix(const dravon::CoachFix& fix);
 
+    // The results of loading and exporting that the processor reported since the last poll,
+    // each shown once in a message box the content owns.
+    void showJobResults();
+
     void paintBrand(juce::Graphics& g) const;
     void paintTransport(juce::Graphics& g) const;
 

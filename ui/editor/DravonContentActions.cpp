@@ -24,3 +24,4 @@ void DravonContent::resetLoudnessMeters() {}
 void DravonContent::showReferenceMenu() {}
 void DravonContent::hearClicked() {}
 void DravonContent::applyCoachFix(const dravon::CoachFix&) {}
+void DravonContent::showJobResults() {}

@@ -4,4 +4,8 @@
 
 // The poll: meters, spectrum, transport state, song line, reference card, coach and report,
 // and the results of loading and exporting.
-void DravonContent::timerCallback() { ++tickCount; }
+void DravonContent::timerCallback()
+{
+    ++tickCount;
+    showJobResults();
+}
