@@ -107,7 +107,7 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 
     metering.prepare(sampleRate);
     compare.prepare(latency, sampleRate);
-    analyserRing.reset();
+    analyserRing.requestReset(); // the window's reader drops the old samples itself
     trackPlayer.prepare(maxBlockSize);
 
     prepared = true;
@@ -228,16 +228,25 @@ int DravonAudioProcessor::readAnalyserSamples(float* left, float* right, int max
     return analyserRing.read(left, right, maxSamples);
 }
 
+int DravonAudioProcessor::discardAnalyserSamples() { return analyserRing.discard(); }
+
 //==============================================================================
 ChainSettings DravonAudioProcessor::getChainSettings() const noexcept { return parameterBridge.getChainSettings(); }
 
 AssistChoices DravonAudioProcessor::getAssistChoices() const
 {
+    LoadedTracks tracks;
+    tracks.reference = getReference();
+    return getAssistChoices(tracks);
+}
+
+AssistChoices DravonAudioProcessor::getAssistChoices(const LoadedTracks& tracks) const
+{
     auto choices = parameterBridge.getAssistChoices();
-    if (const auto slot = getReference())
+    if (tracks.reference != nullptr)
     {
-        choices.hasReference = slot->analysis.valid;
-        choices.reference = slot->analysis;
+        choices.hasReference = tracks.reference->analysis.valid;
+        choices.reference = tracks.reference->analysis;
     }
     return choices;
 }
@@ -267,6 +276,11 @@ void DravonAudioProcessor::clearReference() { trackLibrary.clearReference(); }
 
 juce::String DravonAudioProcessor::getLoadMessage() const { return trackLibrary.getLoadMessage(); }
 
+std::uint32_t DravonAudioProcessor::copyLoadResult(juce::String& message) const
+{
+    return trackLibrary.copyLoadResult(message);
+}
+
 void DravonAudioProcessor::setPlaying(bool play)
 {
     if (!play)
@@ -292,6 +306,11 @@ void DravonAudioProcessor::exportSong(const juce::File& destination, int bitDept
 }
 
 juce::String DravonAudioProcessor::getExportMessage() const { return exporter.getMessage(); }
+
+std::uint32_t DravonAudioProcessor::copyExportResult(juce::String& message, BackgroundJobState& state) const
+{
+    return exporter.copyResult(message, state);
+}
 
 bool DravonAudioProcessor::runInBackground(std::function<void()> job) { return pool.addJob(std::move(job)); }
 

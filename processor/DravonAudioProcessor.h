@@ -83,12 +83,17 @@ public:
     // Copies up to maxSamples of the oldest unread output samples; message thread.
     int readAnalyserSamples(float* left, float* right, int maxSamples) override;
 
+    // Drops every unread output sample; message thread.
+    int discardAnalyserSamples() override;
+
     // The chain's settings from the current parameter values; any thread, lock-free.
     ChainSettings getChainSettings() const noexcept override;
 
     // The planner's input from the Master It parameters, the ceiling and the loaded
     // reference. Message thread (it waits briefly for the track lock).
     AssistChoices getAssistChoices() const override;
+    // The same with the reference of a snapshot already taken; takes no lock.
+    AssistChoices getAssistChoices(const LoadedTracks& tracks) const override;
 
     // Sets one parameter by ID to a plain value as one complete gesture with host
     // notification; unknown IDs and non-finite values are ignored. Message thread.
@@ -146,11 +151,14 @@ public:
     // The Master It status text ("Analysing", the planner's stage, or why a run failed).
     juce::String getMasterItStatus() const override;
 
+    // Why the last run failed: what stopped it, or its result's first warning.
+    juce::String getMasterItFailure() const override;
+
     // Sets the one parameter a coach fix names and restarts the meters.
     void applyCoachFix(const dravon::CoachFix& fix) override;
 
     // The capture holds more than five seconds of audio at the rate it was made at.
-    bool captureIsLongEnough() const noexcept;
+    bool captureIsLongEnough() const noexcept override;
 
     //==============================================================================
     // Decode and analyse a file in the background, then install it. A loaded song stops
@@ -172,6 +180,8 @@ public:
 
     juce::String getLoadMessage() const override;
     juce::String getExportMessage() const override;
+    std::uint32_t copyLoadResult(juce::String& message) const override;
+    std::uint32_t copyExportResult(juce::String& message, BackgroundJobState& state) const override;
 
     //==============================================================================
     // The meters restart from zero at the next block.

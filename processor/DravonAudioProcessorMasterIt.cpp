@@ -88,6 +88,8 @@ void DravonAudioProcessor::setMasterItProgress(double fraction, const char* text
 
 juce::String DravonAudioProcessor::getMasterItStatus() const { return masterIt.getStatus(); }
 
+juce::String DravonAudioProcessor::getMasterItFailure() const { return masterIt.getFailureReason(); }
+
 //==============================================================================
 void DravonAudioProcessor::handleAsyncUpdate()
 {

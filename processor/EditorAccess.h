@@ -6,6 +6,7 @@
 #include "processor/MeterReadings.h"
 #include "processor/TransportState.h"
 
+#include <cstdint>
 #include <memory>
 
 struct AssistChoices;
@@ -41,7 +42,8 @@ public:
     //==============================================================================
     // Songs and references.
 
-    // The song and the reference in one copy under the track lock; either may be empty.
+    // The song and the reference in one copy, taking the track lock once; either may be
+    // empty. A poll takes this once and hands it to everything it does in that tick.
     virtual LoadedTracks getSongAndReference() const = 0;
     virtual std::shared_ptr<TrackSlot> getSong() const = 0;
     virtual std::shared_ptr<TrackSlot> getReference() const = 0;
@@ -52,6 +54,9 @@ public:
     virtual void loadReference(const juce::File& file) = 0;
     virtual void clearReference() = 0;
     virtual juce::String getLoadMessage() const = 0;
+    // The number of loads that have reported (JobStatus::loadResults) and the message of the
+    // last one, read together: empty when it worked, the reason when it failed.
+    virtual std::uint32_t copyLoadResult(juce::String& message) const = 0;
 
     //==============================================================================
     // The transport: the switches are set and read directly; play and seek go through here.
@@ -63,6 +68,9 @@ public:
     // The export of the loaded song as a 16- or 24-bit WAV file.
     virtual void exportSong(const juce::File& destination, int bitDepth) = 0;
     virtual juce::String getExportMessage() const = 0;
+    // The number of exports that have ended with a message (JobStatus::exportResults), and
+    // the message and state (finished or failed) of the last one, read together.
+    virtual std::uint32_t copyExportResult(juce::String& message, BackgroundJobState& state) const = 0;
 
     //==============================================================================
     // Listening, Master It, Undo and the coach's fixes.
@@ -71,6 +79,11 @@ public:
     virtual void stopListening() = 0;
     virtual void startMasterIt() = 0;
     virtual juce::String getMasterItStatus() const = 0;
+    // Why the last Master It failed (empty when it did not, or gave no reason).
+    virtual juce::String getMasterItFailure() const = 0;
+    // The capture holds more than five seconds at the rate it was made at (the host's rate
+    // may have changed since); with a loaded song this is what makes MASTER IT usable.
+    virtual bool captureIsLongEnough() const noexcept = 0;
     virtual bool copyReport(MasterResult& out) const = 0;
     virtual void revertMasterIt() = 0;
     virtual bool canRevertMasterIt() const = 0;
@@ -83,7 +96,11 @@ public:
     // Meters and the analyser.
     virtual const MeterReadings& getMeterReadings() const noexcept = 0;
     virtual void requestMeterReset() noexcept = 0;
+    // The output samples for the spectrum, oldest first, into the caller's buffers (nothing
+    // is allocated). The analyser is one reader: the editor's poll, nobody else.
     virtual int readAnalyserSamples(float* left, float* right, int maxSamples) = 0;
+    // Drops what the analyser holds, so a window opened later does not start with old audio.
+    virtual int discardAnalyserSamples() = 0;
     virtual double getHostSampleRate() const noexcept = 0;
 
     //==============================================================================
@@ -91,6 +108,8 @@ public:
     virtual juce::AudioProcessorValueTreeState& getParameterState() noexcept = 0;
     virtual ChainSettings getChainSettings() const noexcept = 0;
     virtual AssistChoices getAssistChoices() const = 0;
+    // The same with the reference of a snapshot the caller already holds: no track lock.
+    virtual AssistChoices getAssistChoices(const LoadedTracks& tracks) const = 0;
     virtual void setParameterValue(const juce::String& parameterID, float plainValue) = 0;
     virtual juce::PropertiesFile& getSettings() noexcept = 0;
 

@@ -2,6 +2,22 @@
 
 #include <new>
 
+namespace
+{
+// The first warning of a result as a text, or nothing (also when the copy finds no memory).
+juce::String firstWarning(const MasterResult& result) noexcept
+{
+    try
+    {
+        return result.warnings.empty() ? juce::String() : juce::String::fromUTF8(result.warnings.front().c_str());
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+} // namespace
+
 MasterItRunner::MasterItRunner(JobStatus& sharedJobs, JobPool& jobPool, std::function<void()> whenResultReady)
     : jobs(sharedJobs), pool(jobPool), resultReady(std::move(whenResultReady))
 {
@@ -19,6 +35,7 @@ void MasterItRunner::start(MasterItJob job)
     {
         const std::lock_guard<std::mutex> lock(reportLock);
         status = "Analysing";
+        failureReason = {};
     }
 
     try
@@ -59,10 +76,12 @@ void MasterItRunner::finish(MasterResult result, const juce::String& failure) no
     const bool valid = result.valid;
     {
         const std::lock_guard<std::mutex> lock(reportLock);
-        pendingResult = std::move(result); // a move: nothing to allocate here
-        resultPending = true;
         if (failure.isNotEmpty())
             status = failure;
+        if (!valid)
+            failureReason = failure.isNotEmpty() ? failure : firstWarning(result);
+        pendingResult = std::move(result); // a move: nothing to allocate here
+        resultPending = true;
     }
     // Published after the texts, so the editor finds the status that matches the state.
     jobs.masterItState = static_cast<std::int32_t>(valid ? BackgroundJobState::finished : BackgroundJobState::failed);
@@ -97,4 +116,10 @@ juce::String MasterItRunner::getStatus() const
 {
     const std::lock_guard<std::mutex> lock(reportLock);
     return status;
+}
+
+juce::String MasterItRunner::getFailureReason() const
+{
+    const std::lock_guard<std::mutex> lock(reportLock);
+    return failureReason;
 }

@@ -46,6 +46,12 @@ public:
     // "Analysing", the planner's stage, or why a run failed.
     juce::String getStatus() const;
 
+    // Why the last run failed, in words for the user: the failure that stopped it (out of
+    // memory, an error), else the first warning of its result (too little audio). Empty
+    // while a run is going, after a run that worked, and for a run that gave no reason (one
+    // cancelled by the shut-down).
+    juce::String getFailureReason() const;
+
 private:
     void finish(MasterResult result, const juce::String& failure) noexcept;
 
@@ -54,7 +60,7 @@ private:
     std::function<void()> resultReady;
 
     mutable std::mutex reportLock;
-    juce::String status;
+    juce::String status, failureReason;
     MasterResult lastReport, pendingResult;
     bool hasReport = false, resultPending = false;
 };

@@ -60,13 +60,22 @@ void SongExporter::run(std::shared_ptr<TrackSlot> song, ChainSettings settings, 
 
 void SongExporter::finish(const juce::String& text, BackgroundJobState state)
 {
-    {
-        // The text is in place before the state that announces it.
-        const std::lock_guard<std::mutex> lock(messageLock);
-        message = text;
-    }
+    // The text is in place before the state that announces it, and the result is counted
+    // last; all three under the lock, so a reader copies a matching set.
+    const std::lock_guard<std::mutex> lock(messageLock);
+    message = text;
+    resultState = state;
     jobs.exportState = static_cast<std::int32_t>(state);
     jobs.exportProgress = 1.0f;
+    ++jobs.exportResults;
+}
+
+std::uint32_t SongExporter::copyResult(juce::String& text, BackgroundJobState& state) const
+{
+    const std::lock_guard<std::mutex> lock(messageLock);
+    text = message;
+    state = resultState; // not the live state: a new export may be running already
+    return jobs.exportResults.load();
 }
 
 juce::String SongExporter::getMessage() const

@@ -27,6 +27,10 @@ public:
 
     juce::String getMessage() const;
 
+    // The count of export results (JobStatus::exportResults) with the message and the state
+    // of the last one, read together.
+    std::uint32_t copyResult(juce::String& message, BackgroundJobState& state) const;
+
 private:
     void run(std::shared_ptr<TrackSlot> song, ChainSettings settings, juce::File destination, int bitDepth);
     void finish(const juce::String& text, BackgroundJobState state);
@@ -35,4 +39,5 @@ private:
     JobPool& pool;
     mutable std::mutex messageLock;
     juce::String message;
+    BackgroundJobState resultState = BackgroundJobState::idle; // of the last result
 };

@@ -54,6 +54,7 @@ void TrackLibrary::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::Strin
         return;
     }
     setLoadMessage(message);
+    auto result = message;
     if (slot != nullptr)
     {
         const auto name = juce::File(slot->path).getFileName();
@@ -63,9 +64,11 @@ void TrackLibrary::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::Strin
         }
         catch (const std::bad_alloc&)
         {
-            setLoadMessage("Not enough memory to load " + name);
+            result = "Not enough memory to load " + name;
         }
     }
+    // Counted once the track is in place, so a poll that sees the count has the track too.
+    reportLoadResult(result);
     loadingFlag(kind) = false;
 }
 
@@ -165,6 +168,20 @@ void TrackLibrary::setLoadMessage(const juce::String& message)
 {
     const std::lock_guard<std::mutex> lock(messageLock);
     loadMessage = message;
+}
+
+void TrackLibrary::reportLoadResult(const juce::String& message)
+{
+    const std::lock_guard<std::mutex> lock(messageLock);
+    loadMessage = message;
+    ++jobs.loadResults;
+}
+
+std::uint32_t TrackLibrary::copyLoadResult(juce::String& message) const
+{
+    const std::lock_guard<std::mutex> lock(messageLock);
+    message = loadMessage;
+    return jobs.loadResults.load();
 }
 
 juce::String TrackLibrary::getLoadMessage() const

@@ -63,6 +63,10 @@ public:
     // Why the last load failed; empty after a load that worked.
     juce::String getLoadMessage() const;
 
+    // The count of load results (JobStatus::loadResults) with the message of the last one,
+    // read together.
+    std::uint32_t copyLoadResult(juce::String& message) const;
+
     std::size_t getNumRetiredTracks() const;
 
     //==============================================================================
@@ -72,6 +76,8 @@ public:
 private:
     void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, Kind kind, std::uint64_t request);
     void setLoadMessage(const juce::String& message);
+    // Stores the message of a finished load and counts the result.
+    void reportLoadResult(const juce::String& message);
     std::atomic<bool>& loadingFlag(Kind kind) noexcept;
     std::atomic<std::uint64_t>& loadRequests(Kind kind) noexcept;
 

@@ -241,6 +241,7 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::finished);
     EXPECT_EQ(processor.getMasterItStatus(), "Done");
+    EXPECT_EQ(processor.getMasterItFailure(), "");
     EXPECT_FLOAT_EQ(processor.jobs.masterItProgress.load(), 1.0f);
 
     // Nothing is applied until the message thread runs the update.
@@ -292,6 +293,10 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     processor.startMasterIt();
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::failed);
+    // The reason is there as soon as the state says failed, before the report is applied;
+    // the status line still holds the last stage, which says nothing of the failure.
+    EXPECT_EQ(processor.getMasterItFailure(), notEnoughAudio);
+    EXPECT_NE(processor.getMasterItStatus(), notEnoughAudio);
     const auto quiet = applyPendingResult();
     EXPECT_TRUE(quiet.gestureStarts.empty());
     const auto failed = report();
@@ -419,6 +424,7 @@ TEST_F(MasterItOrchestrationTest, AThrowingRunFailsWithAStatusAndMasterItStaysUs
         ASSERT_TRUE(waitForMasterIt(processor));
         EXPECT_EQ(stateOf(processor), State::failed);
         EXPECT_EQ(processor.getMasterItStatus(), MasterItJob::errorText());
+        EXPECT_EQ(processor.getMasterItFailure(), MasterItJob::errorText());
         EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
         const auto failed = report();
         EXPECT_FALSE(failed.valid);
@@ -447,6 +453,7 @@ TEST_F(MasterItOrchestrationTest, ACancelledRunAppliesNothing)
     processor.jobs.shuttingDown = true; // what the destructor raises
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::failed);
+    EXPECT_EQ(processor.getMasterItFailure(), ""); // no reason to give: the editor says its own
     EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
     expectSameValues(parameterValues(processor), before, "after a cancelled run");
     EXPECT_FALSE(processor.canRevertMasterIt());

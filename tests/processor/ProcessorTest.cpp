@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -523,6 +524,30 @@ TEST_F(ProcessorTest, AnalyserRingCarriesTheOutput)
         ASSERT_EQ(left[static_cast<std::size_t>(i)], output.getSample(0, i));
         ASSERT_EQ(right[static_cast<std::size_t>(i)], output.getSample(1, i));
     }
+    EXPECT_EQ(processor.readAnalyserSamples(left.data(), right.data(), 4096), 0);
+}
+
+TEST_F(ProcessorTest, APreparationOnAnotherThreadLeavesTheWindowOnlyTheNewOutput)
+{
+    // Some hosts prepare on a thread of their own while the window reads the analyser: the
+    // preparation only asks for the old samples to go, and the window's next read drops
+    // them itself, so what it then reads is the output made after the preparation.
+    prepare();
+    run(noise(3 * 512, 0.2f, 21));
+    std::thread host([this] { prepare(44100.0, 256); });
+    host.join();
+    const auto output = run(noise(2 * 256, 0.2f, 22), 256);
+    std::vector<float> left(4096), right(4096);
+    ASSERT_EQ(processor.readAnalyserSamples(left.data(), right.data(), 4096), 2 * 256);
+    for (int i = 0; i < 2 * 256; ++i)
+    {
+        ASSERT_EQ(left[static_cast<std::size_t>(i)], output.getSample(0, i));
+        ASSERT_EQ(right[static_cast<std::size_t>(i)], output.getSample(1, i));
+    }
+
+    // A window that opens later starts from nothing: it drops what the ring holds.
+    run(noise(512, 0.2f, 23), 256);
+    EXPECT_EQ(processor.discardAnalyserSamples(), 512);
     EXPECT_EQ(processor.readAnalyserSamples(left.data(), right.data(), 4096), 0);
 }
 
