@@ -1,5 +1,7 @@
 #include "processor/PluginState.h"
 
+#include "processor/StateMarkupScreen.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -46,24 +48,6 @@ bool hasControlCharacters(const juce::String& text)
     return false;
 }
 
-// Skips past the terminator that closes a construct; false when it never comes.
-bool skipPast(const char* text, std::size_t length, std::size_t& i, const char* terminator)
-{
-    const auto terminatorLength = std::strlen(terminator);
-    for (; i + terminatorLength <= length; ++i)
-        if (std::memcmp(text + i, terminator, terminatorLength) == 0)
-        {
-            i += terminatorLength;
-            return true;
-        }
-    return false;
-}
-
-bool startsWith(const char* text, std::size_t length, std::size_t i, const char* prefix)
-{
-    const auto prefixLength = std::strlen(prefix);
-    return i + prefixLength <= length && std::memcmp(text + i, prefix, prefixLength) == 0;
-}
 } // namespace
 
 void PluginState::write(juce::AudioProcessorValueTreeState& parameters, const Extras& extras, juce::MemoryBlock& dest)
@@ -89,74 +73,6 @@ void PluginState::write(juce::AudioProcessorValueTreeState& parameters, const Ex
 
     if (const auto xml = tree.createXml())
         juce::AudioProcessor::copyXmlToBinary(*xml, dest);
-}
-
-int PluginState::nestingDepth(const char* text, std::size_t length) noexcept
-{
-    int depth = 0, deepest = 0;
-    std::size_t i = 0;
-    while (i < length)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith(text, length, i, "<!--"))
-        {
-            i += 4;
-            if (!skipPast(text, length, i, "-->"))
-                return -1;
-        }
-        else if (startsWith(text, length, i, "<![CDATA["))
-        {
-            i += 9;
-            if (!skipPast(text, length, i, "]]>"))
-                return -1;
-        }
-        else if (startsWith(text, length, i, "<?"))
-        {
-            i += 2;
-            if (!skipPast(text, length, i, "?>"))
-                return -1;
-        }
-        else if (startsWith(text, length, i, "<!"))
-        {
-            return -1; // document type declarations have no place in a saved state
-        }
-        else if (startsWith(text, length, i, "</"))
-        {
-            i += 2;
-            if (!skipPast(text, length, i, ">") || --depth < 0)
-                return -1;
-        }
-        else
-        {
-            // An opening tag: find its end outside quoted attribute values.
-            char quote = 0;
-            std::size_t j = i + 1;
-            for (; j < length; ++j)
-            {
-                if (quote != 0)
-                {
-                    if (text[j] == quote)
-                        quote = 0;
-                }
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>' || text[j] == '<')
-                    break;
-            }
-            if (j >= length || text[j] != '>')
-                return -1;
-            if (text[j - 1] != '/' && ++depth > deepest)
-                deepest = depth;
-            i = j + 1;
-            if (deepest > maxNesting)
-                return deepest; // enough to refuse; no need to read on
-        }
-    }
-    return deepest;
 }
 
 std::optional<double> PluginState::finiteNumber(const juce::var& value)
@@ -243,8 +159,9 @@ std::optional<PluginState::Restored> PluginState::read(const void* data, int siz
         text.resize(text.find('\0'));
     if (!juce::CharPointer_UTF8::isValidString(text.c_str(), static_cast<int>(text.size())))
         return std::nullopt;
-    const int depth = nestingDepth(text.c_str(), text.size());
-    if (depth < 1 || depth > maxNesting)
+    // The framework's parser loops for ever on some markup: it only sees text shaped like
+    // what the state writer produces.
+    if (StateMarkupScreen::elementDepth(text.c_str(), text.size(), maxNesting) < 1)
         return std::nullopt;
 
     const auto xml = juce::parseXML(juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())));

@@ -12,9 +12,10 @@
 // ("VC2!", a little-endian length, the XML text, a terminating zero).
 //
 // Saved states travel with shared projects, so reading one treats it as outside input:
-// size and nesting are limited before the XML parser (which recurses) sees the text, only
-// finite numbers reach parameters, only absolute paths of existing regular files are
-// offered for loading, and anything the state does not validly name is left alone.
+// size, nesting and the kinds of markup are limited before the framework's XML parser
+// (which recurses, and loops for ever on some markup) sees the text, only finite numbers
+// reach parameters, only absolute paths of existing regular files are offered for
+// loading, and anything the state does not validly name is left alone.
 class PluginState
 {
 public:
@@ -51,11 +52,6 @@ public:
     // True for an absolute path of an existing regular file on this system ("~", relative
     // paths, another system's paths, folders, pipes and devices are refused).
     static bool isLoadablePath(const juce::String& path);
-
-    // Element nesting of an XML text, counted without parsing; -1 when the text is not
-    // plain element markup (unterminated tags, declarations other than comments, CDATA
-    // and the XML header).
-    static int nestingDepth(const char* text, std::size_t length) noexcept;
 
     // A number written as text or a numeric value; empty unless finite.
     static std::optional<double> finiteNumber(const juce::var& value);

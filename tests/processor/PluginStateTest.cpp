@@ -1,12 +1,16 @@
 #include "processor/PluginState.h"
 #include "processor/DravonAudioProcessor.h"
 #include "tests/processor/AudioFileFixtures.h"
+#include "tests/processor/ByteMutator.h"
+#include "tests/processor/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -56,6 +60,12 @@ juce::MemoryBlock wrap(const std::string& text, std::uint32_t length)
 
 juce::MemoryBlock wrap(const std::string& text) { return wrap(text, static_cast<std::uint32_t>(text.size())); }
 
+std::string blockOf(const std::string& text)
+{
+    const auto block = wrap(text);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
 std::string stateXml(const std::string& params, const std::string& extras)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><DRAVON>" + params + extras + "</DRAVON>";
@@ -67,12 +77,22 @@ float plainValue(ParameterHost& processor, const char* id)
 }
 
 // What the processor does with saved bytes: read, then apply the parameters.
-std::optional<PluginState::Restored> restore(ParameterHost& processor, const juce::MemoryBlock& block)
+std::optional<PluginState::Restored> restore(ParameterHost& processor, const void* data, std::size_t size)
 {
-    auto restored = PluginState::read(block.getData(), static_cast<int>(block.getSize()), rootType);
+    auto restored = PluginState::read(data, static_cast<int>(size), rootType);
     if (restored)
         PluginState::applyParameters(processor.parameters, restored->parameters);
     return restored;
+}
+
+std::optional<PluginState::Restored> restore(ParameterHost& processor, const juce::MemoryBlock& block)
+{
+    return restore(processor, block.getData(), block.getSize());
+}
+
+std::optional<PluginState::Restored> restore(ParameterHost& processor, const std::string& bytes)
+{
+    return restore(processor, bytes.data(), bytes.size());
 }
 
 void setPlain(ParameterHost& processor, const char* id, float value)
@@ -197,6 +217,14 @@ TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
         { "wrong root", wrap("<OTHER>" + withTrim("2") + "</OTHER>"), false, false },
         { "deep nesting", wrap("<DRAVON>" + deep), false, false },
         { "doctype", wrap("<!DOCTYPE x [<!ENTITY a \"b\">]><DRAVON/>"), false, false },
+        // Markup the framework's parser loops on for ever.
+        { "processing instruction before text", wrap("<DRAVON><?pi?>x</DRAVON>"), false, false },
+        { "empty processing instruction", wrap("<N><?\?>8"), false, false },
+        { "processing instruction between parameters",
+          wrap(stateXml(withTrim("2") + "<?pi?>", extra("song=\"" + songPath + "\""))), false, false },
+        { "comment", wrap(stateXml(withTrim("2") + "<!-- note -->", "")), false, false },
+        { "CDATA", wrap(stateXml(withTrim("2") + "<![CDATA[x]]>", "")), false, false },
+        { "entity of a document type", wrap(stateXml(withTrim("&a;"), "")), false, false },
         { "invalid UTF-8", wrap(stateXml(withTrim("2"), "<EXTRA song=\"\xff\xfe\"/>")), false, false },
         { "relative path", wrap(stateXml("", extra("song=\"music/song.wav\""))), true, false },
         { "home path", wrap(stateXml("", extra("song=\"~/song.wav\""))), true, false },
@@ -208,9 +236,11 @@ TEST(PluginState, HostileStatesChangeNothingTheyDoNotValidlyName)
         { "two extras", wrap(stateXml("", extra("song=\"" + songPath + "\"") + extra("song=\"" + songPath + "\""))),
           true, false },
     };
+    Watchdog watchdog(std::chrono::seconds(10), "a hostile state");
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        watchdog.describe(std::string("the state case ") + c.what);
         ParameterHost processor;
         setPlain(processor, "in_trim", -4.0f);
         const auto restored = restore(processor, c.state);
@@ -249,26 +279,81 @@ TEST(PluginState, ParameterValuesMustBeFiniteNumbers)
     }
 }
 
-TEST(PluginState, NestingIsCountedWithoutParsing)
+TEST(PluginState, MutatedStatesAlwaysReturnAndKeepParametersInRange)
 {
-    struct Case
+    // A valid state with every kind of content the writer produces, edited at random a few
+    // thousand times: every restore returns, and whatever it applies stays finite and in range.
+    fixtures::TemporaryFolder folder;
+    const auto songFile = folder.file("song.wav");
+    songFile.replaceWithText("x");
+    ParameterHost source;
+    setPlain(source, "in_trim", 3.5f);
+    PluginState::Extras extras;
+    extras.songPath = songFile.getFullPathName();
+    extras.hasReport = true;
+    extras.report.valid = true;
+    extras.report.steps = { "Raised the level & tamed the <highs>", "", "\"Quoted\" and 'single'" };
+    extras.report.warnings = { "Mind the low end" };
+    extras.report.targetLufs = -14.0;
+    juce::MemoryBlock block;
+    PluginState::write(source.parameters, extras, block);
+    const std::string validBlock(static_cast<const char*>(block.getData()), block.getSize());
+    const std::string validText = validBlock.substr(8, validBlock.size() - 9);
+
+    const auto seed = ByteMutator::seedFromEnvironment(0x5eed0001u);
+    ByteMutator mutator(seed,
+                        { "<?pi?>x",
+                          "<?\?>",
+                          "<?",
+                          "?>",
+                          "<!--",
+                          "-->",
+                          "<![CDATA[",
+                          "]]>",
+                          "<!DOCTYPE a [",
+                          "<!ENTITY e \"<a>\">",
+                          "&e;",
+                          "&",
+                          "&#",
+                          "&#x",
+                          ";",
+                          "<",
+                          ">",
+                          "/>",
+                          "</",
+                          "\"",
+                          "'",
+                          "=",
+                          "<PARAM id=\"in_trim\" value=\"",
+                          "<EXTRA ",
+                          "</DRAVON>",
+                          "nan",
+                          "1e999",
+                          "\n" },
+                        '>');
+    const auto budget = ByteMutator::budgetFromEnvironment(4.0);
+    const auto start = std::chrono::steady_clock::now();
+    ParameterHost processor;
+    Watchdog watchdog(std::chrono::seconds(10), "a mutated state");
+    int rounds = 0, parsed = 0;
+    for (; rounds < 4000 && std::chrono::steady_clock::now() - start < budget; ++rounds)
     {
-        const char* text;
-        int depth;
-    };
-    const Case cases[] = { { "<a/>", 0 },
-                           { "<a></a>", 1 },
-                           { "<?xml version=\"1.0\"?><a><b x='>'/><c><d/></c></a>", 2 },
-                           { "<a><!-- <b><c><d> --></a>", 1 },
-                           { "<a><![CDATA[<b><c>]]></a>", 1 },
-                           { "<a><b>", 2 },
-                           { "<a", -1 },
-                           { "</a>", -1 },
-                           { "<!DOCTYPE a><a/>", -1 },
-                           { "<a><!-- open", -1 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(PluginState::nestingDepth(c.text, std::strlen(c.text)), c.depth);
+        // Mostly the XML text under a length that fits it; now and then the whole block,
+        // magic and length included.
+        const auto edited = rounds % 8 == 0 ? mutator.mutate(validBlock, 3) : blockOf(mutator.mutate(validText, 3));
+        const std::string context = "seed " + std::to_string(seed) + " round " + std::to_string(rounds);
+        watchdog.describe(context);
+        if (restore(processor, edited))
+            ++parsed;
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto value = parameter->getValue();
+            ASSERT_TRUE(std::isfinite(value) && value >= 0.0f && value <= 1.0f) << context;
+        }
+        ASSERT_FALSE(processor.parameters.state.getChildWithName("EXTRA").isValid()) << context;
     }
+    EXPECT_GE(rounds, 200) << "too few rounds in the time budget to mean anything";
+    RecordProperty("rounds", rounds);
+    RecordProperty("parsed", parsed);
+    EXPECT_GT(parsed, 0) << "no edit left a state that parses: the edits are too coarse";
 }
