@@ -12,12 +12,24 @@
 // measures it. Audio files are outside input, so every header field is checked before it
 // is trusted and every failure becomes a message for the user, never an exception or a
 // crash. Runs on a pool thread; the format manager is only read.
+//
+// Memory follows what the file holds, not what its header claims: an uncompressed file
+// gets no more frames than its bytes can hold, and a compressed one grows piece by piece
+// as it decodes, stopping where the file's data ends. The cancel flag is polled by every
+// read of the file and between pieces, so a shut-down never waits on a decode.
 class TrackDecoder
 {
 public:
     static constexpr double minSampleRate = 8000.0;
     static constexpr double maxSampleRate = 384000.0;
     static constexpr double maxSeconds = 20.0 * 60.0;
+    // Songs use the first two channels. The framework's readers crawl (or stop advancing
+    // altogether) on frames of thousands of channels, so more than this is refused from
+    // the header, before a sample is read.
+    static constexpr unsigned int maxChannels = 64;
+    // Digital silence that a compressed file decodes to after its last byte was read is
+    // kept up to this length: a lying header cannot make it minutes of zeros.
+    static constexpr double maxTrailingSilenceSeconds = 10.0;
 
     explicit TrackDecoder(juce::AudioFormatManager& formatsToUse) : formats(formatsToUse) {}
 
@@ -33,6 +45,10 @@ public:
 
     // The longest accepted length in frames for a rate, or -1 for a rate outside the range.
     static std::int64_t maxFramesFor(double sampleRate) noexcept;
+
+    // False for a WAV file whose metadata chunks claim more bytes than the file holds: the
+    // framework's reader allocates such chunks at their claimed size before reading them.
+    static bool metadataFitsTheFile(juce::InputStream& stream);
 
 private:
     static constexpr int framesPerRead = 1 << 16;
