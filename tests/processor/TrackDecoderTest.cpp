@@ -297,10 +297,11 @@ TEST_F(TrackDecoderTest, LengthLimitHoldsAtTheHighestRateWithoutOverflow)
 
 TEST_F(TrackDecoderTest, FailedAllocationBecomesTheLoadMessage)
 {
-    // An honest minute of audio (23 MB of floats) while the address space has room for far
-    // less: the allocation fails and the decoder reports it.
+    // Honest audio that needs 92 MB of floats (more than a long test run keeps free in its
+    // heap) while the address space has room for far less: the allocation fails and the
+    // decoder reports it.
     const auto file = folder.file("huge.wav");
-    ASSERT_TRUE(fixtures::writeLongMonoWav(file, 60 * 48000, 48000.0));
+    ASSERT_TRUE(fixtures::writeLongMonoWav(file, 30 * 384000, 384000.0));
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     // A sanitizer maps terabytes of shadow memory: a limited address space stops it, not
