@@ -11,7 +11,9 @@
 
 ChainSettings MasterRender::forBitDepth(ChainSettings settings, int bitDepth) noexcept
 {
-    if (bitDepth == 16 && settings.ditherBits <= 0)
+    // Dither for a longer word would be rounded away by the 16-bit file, leaving plain
+    // truncation distortion: a 16-bit file is always dithered for 16 bits.
+    if (bitDepth == 16)
         settings.ditherBits = 16;
     return settings;
 }

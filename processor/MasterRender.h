@@ -28,6 +28,6 @@ public:
                          const std::atomic<bool>* cancel, std::atomic<float>* progress);
 
     // The Dither setting a render for a file of this depth uses: a 16-bit file is always
-    // dithered, to 16 bits when the setting is off.
+    // dithered for 16 bits, whatever the setting; a 24-bit file keeps the setting.
     static ChainSettings forBitDepth(ChainSettings settings, int bitDepth) noexcept;
 };

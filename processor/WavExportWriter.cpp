@@ -7,7 +7,11 @@
 #include <vector>
 
 #if !JUCE_WINDOWS
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace
@@ -39,6 +43,59 @@ private:
 
     juce::FileOutputStream& target;
     bool& failed;
+};
+
+// A hidden file of its own beside the destination, with a short name: the destination's
+// name may be close to the file system's 255-byte limit, which a name built from it (as the
+// framework's temporary files are) would pass. Created exclusively, so two exports into one
+// folder never share it; deleted when it goes, unless it was moved into place.
+class TemporarySibling
+{
+public:
+    explicit TemporarySibling(const juce::File& destination)
+    {
+#if JUCE_WINDOWS
+        file = destination.getParentDirectory().getNonexistentChildFile(".vesk-export", ".tmp", false);
+        if (!file.create().wasOk())
+            file = juce::File();
+#else
+        // open with O_EXCL rather than mkstemp: the file keeps the permissions the user's
+        // umask gives new files, as the finished master should.
+        const auto folder = destination.getParentDirectory();
+        juce::Random random;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto candidate =
+                folder.getChildFile(".vesk-export-" + juce::String::toHexString(random.nextInt()).paddedLeft('0', 8));
+            const int descriptor = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (descriptor >= 0)
+            {
+                ::close(descriptor);
+                file = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                return;
+        }
+#endif
+    }
+
+    ~TemporarySibling()
+    {
+        if (file != juce::File())
+            file.deleteFile();
+    }
+
+    TemporarySibling(const TemporarySibling&) = delete;
+    TemporarySibling& operator=(const TemporarySibling&) = delete;
+
+    bool exists() const { return file != juce::File(); }
+    const juce::File& getFile() const { return file; }
+    // After the move into place the name is free again and may be someone else's next.
+    void release() { file = juce::File(); }
+
+private:
+    juce::File file;
 };
 
 std::uint32_t readUint32(const unsigned char* p) noexcept
@@ -149,10 +206,14 @@ bool WavExportWriter::write(const juce::File& destination, const float* left, co
         || destination.isDirectory() || !destination.getParentDirectory().isDirectory())
         return false;
 
-    // Deleted by its destructor whatever happens, unless it was moved into place.
-    const juce::TemporaryFile temporary(destination, juce::TemporaryFile::useHiddenFile);
+    TemporarySibling temporary(destination);
+    if (!temporary.exists())
+        return false;
     const auto& file = temporary.getFile();
     const std::int64_t dataBytes = static_cast<std::int64_t>(frames) * 2 * (bitDepth / 8);
-    return writeSamples(file, left, right, frames, sampleRate, bitDepth) && hasExpectedLayout(file, dataBytes)
-           && moveOver(file, destination);
+    if (!writeSamples(file, left, right, frames, sampleRate, bitDepth) || !hasExpectedLayout(file, dataBytes)
+        || !moveOver(file, destination))
+        return false;
+    temporary.release();
+    return true;
 }

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // Writes a rendered stereo master as an integer PCM WAV file without ever losing a file:
-// the data goes into a hidden temporary file beside the destination, every write, the
+// the data goes into a hidden temporary file beside the destination (with a short name of
+// its own, so a destination name near the file system's limit still works), every write, the
 // final flush and the finished file's layout and size are checked, and only then does the
 // temporary file replace the destination in one rename. On any failure the destination
 // keeps what it held and the temporary file is deleted.

@@ -449,25 +449,32 @@ TEST_F(ExportTest, TwentyFourBitsGiveTheSongBackAtItsRateWithinOneStep)
 
 TEST_F(ExportTest, SixteenBitFileHoldsTheDitheredValuesAndRepeatsByteForByte)
 {
-    // Dither at "Off": a 16-bit export dithers to 16 bits all the same.
-    const auto first = folder.file("a.wav");
-    const auto second = folder.file("b.wav");
-    ASSERT_TRUE(exportTo(first, 16));
-    ASSERT_TRUE(exportTo(second, 16));
+    // Dither at "Off" or at "24-bit": a 16-bit export dithers for 16 bits all the same (24-bit
+    // dither would be rounded away by the file).
+    for (const int parameterBits : { 0, 24 })
+    {
+        SCOPED_TRACE(parameterBits);
+        setPlain(processor, "dither", parameterBits == 0 ? 0.0f : 1.0f); // "Off" or "24-bit"
+        ASSERT_EQ(processor.getChainSettings().ditherBits, parameterBits);
+        const auto first = folder.file("a.wav");
+        const auto second = folder.file("b.wav");
+        ASSERT_TRUE(exportTo(first, 16));
+        ASSERT_TRUE(exportTo(second, 16));
 
-    auto settings = processor.getChainSettings();
-    settings.ditherBits = 16;
-    const auto expected = renderLeft(*song, settings);
-    const auto written = readWav(first);
-    ASSERT_EQ(written.bits, 16);
-    ASSERT_EQ(written.left.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(written.left[i], static_cast<int>(std::lround(static_cast<float>(expected[i]) * 32768.0))) << i;
+        auto settings = processor.getChainSettings();
+        settings.ditherBits = 16;
+        const auto expected = renderLeft(*song, settings);
+        const auto written = readWav(first);
+        ASSERT_EQ(written.bits, 16);
+        ASSERT_EQ(written.left.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(written.left[i], static_cast<int>(std::lround(static_cast<float>(expected[i]) * 32768.0))) << i;
 
-    juce::MemoryBlock a, b;
-    first.loadFileAsData(a);
-    second.loadFileAsData(b);
-    EXPECT_TRUE(a == b);
+        juce::MemoryBlock a, b;
+        first.loadFileAsData(a);
+        second.loadFileAsData(b);
+        EXPECT_TRUE(a == b);
+    }
 }
 
 TEST_F(ExportTest, DitherFollowsTheFileDepth)
@@ -476,7 +483,7 @@ TEST_F(ExportTest, DitherFollowsTheFileDepth)
     {
         int parameterBits, fileBits, rendered;
     };
-    for (const auto& c : { Case { 0, 16, 16 }, Case { 24, 16, 24 }, Case { 16, 16, 16 }, Case { 0, 24, 0 },
+    for (const auto& c : { Case { 0, 16, 16 }, Case { 24, 16, 16 }, Case { 16, 16, 16 }, Case { 0, 24, 0 },
                            Case { 24, 24, 24 }, Case { 16, 24, 16 } })
     {
         ChainSettings settings;

@@ -123,6 +123,29 @@ TEST(WavExportWriter, OverwritesAnExistingFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(folder.path().findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false).size(), 1);
 }
 
+TEST(WavExportWriter, NamesUpToTheFileSystemsLimitAreWritten)
+{
+    // The temporary file beside the destination has a short name of its own, so a name that
+    // the file system just allows (255 bytes, also in multi-byte characters) can be written.
+    fixtures::TemporaryFolder folder;
+    std::vector<float> samples(1000, 0.25f);
+    juce::String longest;
+    for (int i = 0; i < 251; ++i)
+        longest += "m";
+    juce::String wide;
+    for (int i = 0; i < 125; ++i)
+        wide += juce::String(juce::CharPointer_UTF8("\xc3\xa9")); // 2 bytes each
+    for (const auto& name : { longest + ".wav", wide + ".wav", juce::String("short.wav") })
+    {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(name.getNumBytesAsUTF8(), 255u);
+        const auto file = folder.file(name);
+        ASSERT_TRUE(WavExportWriter::write(file, samples.data(), samples.data(), 1000, 48000.0, 16));
+        EXPECT_EQ(readBack(file).frames, 1000);
+    }
+    EXPECT_EQ(folder.path().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), 3);
+}
+
 TEST(WavExportWriter, RefusedDestinationsWriteNothing)
 {
     fixtures::TemporaryFolder folder;
