@@ -1,22 +1,14 @@
 #include "processor/TrackDecoder.h"
 
+#include "processor/SampleGuard.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
 namespace
 {
-// Float formats can carry NaN and infinities; one of them would poison the analysis and
-// every filter that plays the track.
-void zeroNonFinite(float* samples, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(samples[i]))
-            samples[i] = 0.0f;
-}
-
 bool isSilent(const juce::AudioBuffer<float>& buffer, int count) noexcept
 {
     for (int c = 0; c < buffer.getNumChannels(); ++c)
@@ -116,8 +108,11 @@ enum class ReadOutcome
     failed
 };
 
-// Reads frames [start, start + count) of both channels into buffer at offset; non-finite
-// samples become silence.
+// Reads frames [start, start + count) of both channels into buffer at offset. Float formats
+// can carry NaN and infinities, which become silence as in host input, and values up to
+// 3e38, which no recording holds: garbage read as floats (random bytes, or integer data
+// under a float format code) would overflow the analysis and a reference's level match,
+// so a file with samples beyond +60 dBFS is not read at all.
 ReadOutcome readPiece(juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int offset, std::int64_t start,
                       int count, const std::atomic<bool>* cancel)
 {
@@ -127,9 +122,9 @@ ReadOutcome readPiece(juce::AudioFormatReader& reader, juce::AudioBuffer<float>&
         return ReadOutcome::failed;
     if (cancel != nullptr && cancel->load())
         return ReadOutcome::cancelled; // what the cancelled reads gave is not audio
-    zeroNonFinite(buffer.getWritePointer(0, offset), count);
-    zeroNonFinite(buffer.getWritePointer(1, offset), count);
-    return ReadOutcome::done;
+    const int limited = SampleGuard::bound(buffer.getWritePointer(0, offset), count)
+                        + SampleGuard::bound(buffer.getWritePointer(1, offset), count);
+    return limited == 0 ? ReadOutcome::done : ReadOutcome::failed;
 }
 
 // An uncompressed file holds at most its size in frames: the buffer is made once.

@@ -205,6 +205,37 @@ TEST_F(TrackDecoderTest, NonFiniteSamplesDecodeAsSilence)
     EXPECT_TRUE(std::isfinite(slot->analysis.integratedLufs));
 }
 
+TEST_F(TrackDecoderTest, FloatSamplesBeyondAnyRecordingAreRefused)
+{
+    // Garbage read as floats reaches 3e38: kept, it overflows the analysis (and a
+    // reference's level match) into infinities. Up to +60 dBFS loads; beyond, nothing does.
+    const float largest = std::numeric_limits<float>::max();
+    struct Case
+    {
+        float value;
+        bool loads;
+    };
+    for (const auto& c : { Case { 1000.0f, true }, Case { -1000.0f, true }, Case { 1000.1f, false },
+                           Case { 1e30f, false }, Case { largest, false }, Case { -largest, false } })
+    {
+        SCOPED_TRACE(c.value);
+        auto audio = fixtures::makeTones(2, 48000, 48000.0);
+        audio.setSample(1, 30000, c.value);
+        const auto file = folder.file("floats.wav");
+        ASSERT_TRUE(fixtures::writeWav(file, audio, 48000.0, 32));
+        const auto slot = decode(file);
+        EXPECT_EQ(slot != nullptr, c.loads) << message;
+        if (slot == nullptr)
+        {
+            EXPECT_EQ(message, "Couldn't read floats.wav");
+            continue;
+        }
+        EXPECT_EQ(slot->audio.getSample(1, 30000), c.value);
+        EXPECT_TRUE(std::isfinite(slot->analysis.integratedLufs));
+        EXPECT_NEAR(slot->analysis.samplePeakDbfs, 60.0, 1e-3);
+    }
+}
+
 TEST_F(TrackDecoderTest, LoadMessagesNameTheFile)
 {
     const auto tones = fixtures::makeTones(2, 48000, 48000.0);
