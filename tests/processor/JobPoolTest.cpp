@@ -62,15 +62,20 @@ TEST(JobPool, RemovingAllJobsDropsTheQueueAndWaitsForTheRunningOne)
 
 TEST(JobPool, AThrowingJobEndsQuietlyAndTheDestructorJoinsARunningJob)
 {
-    std::atomic<bool> finished { false };
+    std::atomic<bool> started { false }, finished { false };
     {
         JobPool pool(2);
         pool.addJob([] { throw std::runtime_error("a job that throws"); });
         pool.addJob([&] {
+            started = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             finished = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Running, not merely queued (a queued job is dropped): on a loaded machine or under
+        // a sanitizer a thread may take a while to pick it up.
+        for (int i = 0; i < 30000 && !started.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(started.load());
     } // no thread is killed: the destructor waits for the sleeping job
     EXPECT_TRUE(finished.load());
 }
