@@ -23,5 +23,4 @@ void DravonContent::handleSettingsMenuResult(int) {}
 void DravonContent::resetLoudnessMeters() {}
 void DravonContent::showReferenceMenu() {}
 void DravonContent::hearClicked() {}
-void DravonContent::applyCoachFix(const dravon::CoachFix&) {}
 void DravonContent::showJobResults() {}
