@@ -101,8 +101,18 @@ void SpectrumModel::pushSamples(const float* left, const float* right, int count
 {
     if (left == nullptr || right == nullptr || count <= 0)
         return;
+    appendSamples(left, right, count);
+    runDueUpdates(balanceActive);
+}
 
-    for (int i = 0; i < count; ++i)
+void SpectrumModel::appendSamples(const float* left, const float* right, int count)
+{
+    if (left == nullptr || right == nullptr || count <= 0)
+        return;
+
+    // Older samples would only be overwritten within this call.
+    const int skipped = std::max(count - ringSize, 0);
+    for (int i = skipped; i < count; ++i)
     {
         ringLeft[static_cast<std::size_t>(writePosition)] = finiteOrZero(left[i]);
         ringRight[static_cast<std::size_t>(writePosition)] = finiteOrZero(right[i]);
@@ -111,7 +121,10 @@ void SpectrumModel::pushSamples(const float* left, const float* right, int count
 
     samplesSinceSpectrum = addSaturated(samplesSinceSpectrum, count);
     samplesSinceBalance = addSaturated(samplesSinceBalance, count);
+}
 
+void SpectrumModel::runDueUpdates(bool balanceActive)
+{
     if (samplesSinceSpectrum >= spectrumInterval)
     {
         samplesSinceSpectrum = 0;

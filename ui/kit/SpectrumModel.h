@@ -32,6 +32,13 @@ public:
     // samples do not enter the balance. Samples that are not finite count as silence.
     void pushSamples(const float* left, const float* right, int count, bool balanceActive);
 
+    // The two halves of pushSamples, for a reader that takes its samples in several pieces
+    // but wants the updates once: appendSamples only stores and counts (of more than a
+    // ring's worth only the newest samples are kept, all are counted), runDueUpdates then
+    // runs at most one spectrum and one balance update for everything appended since.
+    void appendSamples(const float* left, const float* right, int count);
+    void runDueUpdates(bool balanceActive);
+
     // Copies the newest count samples of each ring (at most ringSize), oldest first.
     void readLatest(int count, float* left, float* right) const;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -179,6 +180,44 @@ TEST(SpectrumModel, OneLargePushRunsEachUpdateOnceAndRestartsTheCounters)
     EXPECT_EQ(model.frameWeight, 1.0);
     push(model, noiseBlock(1, 9));
     EXPECT_GT(model.frameWeight, 1.9);
+}
+
+TEST(SpectrumModel, PiecesAppendedThenUpdatedOnceMatchOnePushOfTheWhole)
+{
+    // A reader that drains in pieces gets what one push of everything would give: one update
+    // of each kind, its balance decay covering every sample, the newest samples in the ring.
+    const Block warmUp = noiseBlock(9000, 21);
+    const Block whole = noiseBlock(4 * 16384 + 1000, 22);
+    SpectrumModel once, inPieces;
+    push(once, warmUp);
+    push(inPieces, warmUp);
+    push(once, whole);
+
+    const int total = static_cast<int>(whole.left.size());
+    for (int start = 0; start < total; start += 16384)
+    {
+        const int n = std::min(16384, total - start);
+        inPieces.appendSamples(whole.left.data() + start, whole.right.data() + start, n);
+    }
+    EXPECT_EQ(inPieces.frameWeight, 1.0); // nothing ran yet
+    inPieces.runDueUpdates(true);
+
+    EXPECT_EQ(inPieces.curve, once.curve);
+    EXPECT_EQ(inPieces.frameWeight, once.frameWeight);
+    EXPECT_EQ(inPieces.bands, once.bands);
+    EXPECT_EQ(inPieces.sideToMid, once.sideToMid);
+    std::vector<float> a(SpectrumModel::ringSize), b(SpectrumModel::ringSize), c(SpectrumModel::ringSize),
+        d(SpectrumModel::ringSize);
+    once.readLatest(SpectrumModel::ringSize, a.data(), b.data());
+    inPieces.readLatest(SpectrumModel::ringSize, c.data(), d.data());
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(b, d);
+
+    // A second run with nothing appended does nothing.
+    const auto curve = inPieces.curve;
+    inPieces.runDueUpdates(true);
+    EXPECT_EQ(inPieces.curve, curve);
+    EXPECT_EQ(inPieces.frameWeight, once.frameWeight);
 }
 
 TEST(SpectrumModel, InactiveBalanceSkipsFramesButRestartsItsCounter)
