@@ -23,6 +23,9 @@ struct JobStatus
     std::atomic<float> exportProgress { 0.0f };     // 0..1
     std::atomic<std::uint32_t> loadResults { 0 };   // song and reference loads that reported
     std::atomic<std::uint32_t> exportResults { 0 }; // exports that ended with a message
+    // Master It reports made the one shown (a run's result applied, or a saved one restored),
+    // raised after the report is stored: a poll copies the report only when this moves.
+    std::atomic<std::uint32_t> masterItReports { 0 };
     // Raised when the processor goes: running jobs see it and stop.
     std::atomic<bool> shuttingDown { false };
 };

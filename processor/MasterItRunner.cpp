@@ -100,9 +100,12 @@ std::optional<MasterResult> MasterItRunner::takePendingResult()
 
 void MasterItRunner::setReport(MasterResult report)
 {
-    const std::lock_guard<std::mutex> lock(reportLock);
-    lastReport = std::move(report);
-    hasReport = true;
+    {
+        const std::lock_guard<std::mutex> lock(reportLock);
+        lastReport = std::move(report);
+        hasReport = true;
+    }
+    jobs.masterItReports.fetch_add(1);
 }
 
 bool MasterItRunner::copyReport(MasterResult& out) const

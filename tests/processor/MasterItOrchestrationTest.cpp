@@ -251,7 +251,9 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     EXPECT_FALSE(processor.copyReport(none));
 
     ASSERT_FALSE(processor.getMetering().isResetPending());
+    EXPECT_EQ(processor.jobs.masterItReports.load(), 0u);
     const auto host = applyPendingResult();
+    EXPECT_EQ(processor.jobs.masterItReports.load(), 1u); // the editor knows to copy it
     EXPECT_EQ(host.gestureStarts.size(), 59u);
     for (const auto& [index, count] : host.gestureStarts)
     {
@@ -297,8 +299,10 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     // the status line still holds the last stage, which says nothing of the failure.
     EXPECT_EQ(processor.getMasterItFailure(), notEnoughAudio);
     EXPECT_NE(processor.getMasterItStatus(), notEnoughAudio);
+    EXPECT_EQ(processor.jobs.masterItReports.load(), 1u);
     const auto quiet = applyPendingResult();
     EXPECT_TRUE(quiet.gestureStarts.empty());
+    EXPECT_EQ(processor.jobs.masterItReports.load(), 2u);
     const auto failed = report();
     EXPECT_FALSE(failed.valid);
     ASSERT_EQ(failed.warnings.size(), 1u);

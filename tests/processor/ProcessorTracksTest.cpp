@@ -333,6 +333,7 @@ TEST_F(ProcessorTracksTest, StateRoundTripRestoresParametersSongAndReportButStay
     EXPECT_EQ(second.getSong()->path, songFile.getFullPathName());
     EXPECT_FALSE(second.transport.songMode.load());
     MasterResult restored;
+    EXPECT_EQ(second.jobs.masterItReports.load(), 1u); // a restored report is a new one to show
     ASSERT_TRUE(second.copyReport(restored));
     EXPECT_EQ(restored.steps, (std::vector<std::string> { "Step one", "", "Step three" }));
     EXPECT_EQ(restored.warnings, (std::vector<std::string> { "Careful" }));
