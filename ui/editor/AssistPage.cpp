@@ -1,8 +1,13 @@
 #include "ui/editor/AssistPage.h"
 
+#include "engine/planner/AssistChoices.h"
+#include "engine/planner/MasterResult.h"
+#include "engine/planner/StyleProfiles.h"
 #include "processor/EditorAccess.h"
+#include "ui/editor/MinutesSeconds.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
+#include "ui/kit/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +15,22 @@
 namespace
 {
 constexpr int customLoudnessChoice = 7;
+
+constexpr auto running = static_cast<std::int32_t>(BackgroundJobState::running);
+constexpr auto finished = static_cast<std::int32_t>(BackgroundJobState::finished);
+constexpr auto failed = static_cast<std::int32_t>(BackgroundJobState::failed);
+
+// Said when a run failed without a reason of its own.
+const char* const tooLittleMusic = "Couldn't master: play at least 10 seconds of music first.";
+
+// The whole seconds a time text shows (it truncates; a negative or odd time shows 0).
+std::int64_t wholeSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0.0 ? static_cast<std::int64_t>(std::min(seconds, 3.0e16)) : 0;
+}
+
+// The percentage of a fraction, the tie going to the even number.
+int percentOf(float fraction) { return static_cast<int>(std::nearbyint(static_cast<double>(fraction) * 100.0)); }
 
 juce::Font bold(float height) { return juce::Font(height, juce::Font::bold); }
 juce::Font plain(float height) { return juce::Font(height, juce::Font::plain); }
@@ -66,7 +87,143 @@ AssistPage::AssistPage(EditorAccess& owner)
 
 AssistPage::~AssistPage() = default;
 
-void AssistPage::updateStatus() {}
+void AssistPage::updateStatus()
+{
+    const LoadedTracks tracks = processor.getSongAndReference();
+    updateStatus(tracks, processor.getAssistChoices(tracks));
+}
+
+void AssistPage::updateStatus(const LoadedTracks& tracks, const AssistChoices& choices)
+{
+    const Inputs in = readInputs(tracks, choices);
+    const float progress = in.state == running ? processor.getJobStatus().masterItProgress.load() : 0.0f;
+
+    masterItButton.setEnabled(in.state != running && !in.listening && !in.preparing && in.canMaster);
+    undoButton.setEnabled(processor.canRevertMasterIt());
+
+    if (!madeOnce || !(in == shownInputs))
+    {
+        madeOnce = true;
+        shownInputs = in;
+        showListenButton(in);
+        showStatus(makeStatus(in, progress));
+    }
+    else if (std::abs(progress - status.progress) > 0.005f)
+    {
+        Status moved = status;
+        moved.progress = progress;
+        showStatus(moved);
+    }
+}
+
+AssistPage::Inputs AssistPage::readInputs(const LoadedTracks& tracks, const AssistChoices& choices)
+{
+    const auto& capture = processor.getCaptureState();
+    const auto& jobs = processor.getJobStatus();
+
+    Inputs in;
+    in.state = jobs.masterItState.load();
+    in.listening = capture.listening.load();
+    in.preparing = false;
+    if (in.listening)
+        in.listenSeconds = wholeSeconds(static_cast<double>(capture.capturedSamples.load())
+                                        / std::max(capture.captureSampleRate.load(), 1.0));
+    in.songLoaded = tracks.song != nullptr;
+    in.canMaster = in.songLoaded || processor.captureIsLongEnough();
+
+    if (in.state == running)
+    {
+        in.stage = processor.getMasterItStatus();
+        in.percent = percentOf(jobs.masterItProgress.load());
+    }
+
+    // The report and the reason of a failure are copied only when the state or the report
+    // changed: a report holds every line of the plan.
+    const auto reports = jobs.masterItReports.load();
+    if (in.state != reportState || reports != reportCount)
+    {
+        reportState = in.state;
+        reportCount = reports;
+        hasReportFigures = false;
+        failureReason = {};
+        if (in.state == finished)
+        {
+            MasterResult report;
+            hasReportFigures = processor.copyReport(report);
+            reportReachedLufs = report.reachedLufs;
+            reportTruePeakDbtp = report.truePeakDbtp;
+        }
+        else if (in.state == failed)
+        {
+            failureReason = processor.getMasterItFailure();
+        }
+    }
+    in.reported = hasReportFigures;
+    if (hasReportFigures)
+    {
+        in.reachedLufs = reportReachedLufs;
+        in.truePeakDbtp = reportTruePeakDbtp;
+    }
+    in.failure = failureReason;
+
+    in.style = choices.style;
+    in.character = choices.character;
+    in.targetLufs = computeTargetLufs(choices);
+    in.ceilingDbtp = choices.ceilingDbtp;
+    in.matching = choices.hasReference && tracks.reference != nullptr;
+    return in;
+}
+
+bool AssistPage::Inputs::operator==(const Inputs& o) const
+{
+    return state == o.state && listening == o.listening && preparing == o.preparing && listenSeconds == o.listenSeconds
+           && songLoaded == o.songLoaded && canMaster == o.canMaster && stage == o.stage && percent == o.percent
+           && reported == o.reported && reachedLufs == o.reachedLufs && truePeakDbtp == o.truePeakDbtp
+           && failure == o.failure && style == o.style && character == o.character && targetLufs == o.targetLufs
+           && ceilingDbtp == o.ceilingDbtp && matching == o.matching;
+}
+
+void AssistPage::showListenButton(const Inputs& in)
+{
+    listenButton.setToggleState(in.listening, juce::dontSendNotification);
+    const auto text =
+        in.listening ? "STOP + MASTER  " + formatMinutesSeconds(static_cast<double>(in.listenSeconds)) : "LISTEN";
+    listenButton.setButtonText(text);
+}
+
+juce::String AssistPage::makeStatusLine(const Inputs& in)
+{
+    if (in.state == running)
+        return in.stage + "...  " + juce::String(in.percent) + "%";
+    if (in.listening)
+        return in.listenSeconds < 1 ? "Listening. Play your song from the start."
+                                    : "Listening... stop playback when the song ends.";
+    if (in.state == finished)
+        return in.reported ? "Mastered: " + zui::oneDecimal(in.reachedLufs) + " LUFS, "
+                                 + zui::oneDecimal(in.truePeakDbtp) + " dBTP."
+                           : juce::String();
+    if (in.state == failed)
+        return in.failure.isNotEmpty() ? in.failure : juce::String(tooLittleMusic);
+    return in.songLoaded ? "Song loaded. Ready to master." : "No song yet.";
+}
+
+AssistPage::Status AssistPage::makeStatus(const Inputs& in, float progress)
+{
+    Status s;
+    s.statusLine = makeStatusLine(in);
+    s.progress = progress;
+    s.targetLoudness = zui::oneDecimal(in.targetLufs);
+    if (in.matching)
+        s.targetDescription = "Matching your reference";
+    else
+        s.targetDescription =
+            (in.style == neutralStyleIndex ? juce::String("No style") : zui::utf8(getStyleProfile(in.style).name))
+            + ", " + zui::utf8(getCharacterName(in.character));
+    s.ceilingLine = "Peaks kept under " + zui::oneDecimal(in.ceilingDbtp) + " dBTP";
+    s.hint = in.canMaster ? "Ready: press Master It. Use the tabs to fine-tune."
+                          : "Load a song, or press Listen and play it.";
+    return s;
+}
 
 void AssistPage::showStatus(const Status& newStatus)
 {
