@@ -97,6 +97,11 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     pullLeft.assign(analyserPullSize, 0.0f);
     pullRight.assign(analyserPullSize, 0.0f);
 
+    // A window opened minutes after the audio started shows no old audio; the history has
+    // room for all it keeps from the start, so the poll never grows it.
+    processor.discardAnalyserSamples();
+    meterPanel.history.reserve(zui::MeterPanel::historyLength);
+
     // Results and errors from before the window opened are not shown again.
     lastExportState = processor.getJobStatus().exportState.load();
     lastLoadMessage = processor.getLoadMessage();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/chain/BandCurve.h"
+#include "engine/chain/ChainSettings.h"
 #include "engine/coach/CoachFix.h"
 #include "engine/dsp/MasteringEq.h"
 #include "engine/dsp/ToneMatchEq.h"
+#include "engine/planner/AssistChoices.h"
+#include "processor/LoadedTracks.h"
 #include "ui/editor/AssistPage.h"
 #include "ui/editor/CoachPanel.h"
 #include "ui/editor/CogButton.h"
@@ -19,6 +23,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -113,6 +118,53 @@ private:
     // The results of loading and exporting that the processor reported since the last poll,
     // each shown once in a message box the content owns.
     void showJobResults();
+
+    // What one poll reads of the processor once and hands to each of its steps.
+    struct PollSnapshot
+    {
+        LoadedTracks tracks; // the tick's one take of the track lock
+        AssistChoices choices;
+        BandCurve targetCurve {};
+        double targetLufs = -14.0;
+        // The master is what is heard: neither A / B nor the reference is on.
+        bool balanceActive = true;
+    };
+
+    // The steps of one poll, in order. Those that feed a display say whether what it shows
+    // changed, so that it repaints only then.
+    PollSnapshot takeSnapshot() const;
+    void drainAnalyser(bool balanceActive);
+    bool showTarget(const PollSnapshot& now);
+    bool showMeasuredSpectrum();
+    bool showEqCurve();
+    bool showMeters(const PollSnapshot& now, bool addHistoryValue);
+    void showCoachIssues(const PollSnapshot& now);
+    void showReportText();
+    void noticeMasterItEnd();
+    void showSongLine(const PollSnapshot& now);
+    void followSongPosition(const PollSnapshot& now);
+    void showReference(const PollSnapshot& now);
+    void showTransport(const PollSnapshot& now);
+
+    // What the poll made its texts and curves from last time: they are made again only when
+    // this changes, so a tick where nothing changed allocates nothing and repaints nothing.
+    struct Shown
+    {
+        int targetStyle = -1, targetCharacter = -1;
+        double targetLufs = 0.0;
+        bool matching = false;
+        std::weak_ptr<TrackSlot> targetReference;
+        bool eqCurveMade = false;
+        ChainSettings eqSettings {};
+        bool songLoading = false, songLineMade = false;
+        std::weak_ptr<TrackSlot> song;
+        std::int64_t positionSeconds = -1, lengthSeconds = -1;
+        int exportPercent = -1; // -1 while no export runs
+        int referenceCard = -1; // 0 loading, 1 a reference, 2 none
+        std::weak_ptr<TrackSlot> reference;
+        bool reportSeen = false;
+        std::uint32_t reports = 0;
+    } shown;
 
     void paintBrand(juce::Graphics& g) const;
     void paintTransport(juce::Graphics& g) const;
