@@ -105,6 +105,12 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     const int latency = chain.getLatencySamples() + extraLatencySamples;
     setLatencySamples(latency); // notifies the host only when the value changes
 
+    const auto scratchSize = static_cast<std::size_t>(maxBlockSize);
+    for (std::vector<double>* v : { &chainScratch.left, &chainScratch.right, &chainScratch.limiterGains })
+        v->assign(scratchSize, 0.0);
+    for (std::vector<float>* v : { &chainScratch.dryLeft, &chainScratch.dryRight })
+        v->assign(scratchSize, 0.0f);
+
     metering.prepare(sampleRate);
     compare.prepare(latency, sampleRate);
     analyserRing.requestReset(); // the window's reader drops the old samples itself
@@ -199,27 +205,34 @@ std::optional<bool> DravonAudioProcessor::readHostIsPlaying() noexcept
 
 void DravonAudioProcessor::runChain(float* left, float* right, int numSamples, bool compareWithInput) noexcept
 {
-    const float matchGain = compare.matchGain();
+    ChainScratch& s = chainScratch;
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto [dryLeft, dryRight] = compare.delayDry(left[i], right[i]);
+        const auto at = static_cast<std::size_t>(i);
+        std::tie(s.dryLeft[at], s.dryRight[at]) = compare.delayDry(left[i], right[i]);
+        s.left[at] = left[i];
+        s.right[at] = right[i];
+    }
 
-        double l = left[i];
-        double r = right[i];
-        chain.processSample(l, r);
-        metering.meterOutput(l, r, chain);
+    chain.startReductionRecord();
+    chain.processBlock(s.left.data(), s.right.data(), numSamples, false, s.limiterGains.data());
+    metering.meterOutput(s.left.data(), s.right.data(), s.limiterGains.data(), numSamples, chain);
 
-        if (compareWithInput)
+    if (compareWithInput)
+    {
+        // The unprocessed input, delayed by exactly the reported latency.
+        const float matchGain = compare.matchGain();
+        for (int i = 0; i < numSamples; ++i)
         {
-            // The unprocessed input, delayed by exactly the reported latency.
-            left[i] = dryLeft * matchGain;
-            right[i] = dryRight * matchGain;
+            left[i] = s.dryLeft[static_cast<std::size_t>(i)] * matchGain;
+            right[i] = s.dryRight[static_cast<std::size_t>(i)] * matchGain;
         }
-        else
-        {
-            left[i] = static_cast<float>(l);
-            right[i] = static_cast<float>(r);
-        }
+        return;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = static_cast<float>(s.left[static_cast<std::size_t>(i)]);
+        right[i] = static_cast<float>(s.right[static_cast<std::size_t>(i)]);
     }
 }
 

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The audio processor the host drives: buses, the 75 parameters and the live mastering
 // chain on the audio road. Each of its other concerns is a part of its own that it owns and
@@ -226,6 +227,14 @@ private:
 
     ParameterBridge parameterBridge { parameters };
     MasteringChain chain;
+    // The chain's block in double precision, the limiter's gain per sample and the delayed
+    // dry input, sized for maxBlockSize by prepareToPlay.
+    struct ChainScratch
+    {
+        std::vector<double> left, right, limiterGains;
+        std::vector<float> dryLeft, dryRight;
+    };
+    ChainScratch chainScratch;
     LiveMetering metering { meters };
     LevelMatchedCompare compare;
     AnalyserRing analyserRing;

@@ -52,19 +52,33 @@ void LiveMetering::meterInput(const float* left, const float* right, int numSamp
     }
 }
 
-double LiveMetering::readGainTaps(const MasteringChain& chain) noexcept
+void LiveMetering::meterOutput(const double* left, const double* right, const double* limiterGains, int numSamples,
+                               const MasteringChain& chain) noexcept
 {
     const auto& s = chain.settings;
-    const double limiterDb = s.limiterOn ? linearToDb(chain.limiter.outputGain) : 0.0;
-    const double glueDb = s.glueOn ? chain.glueCompressor.gainReductionDb : 0.0;
-    blockMinima.limiter = std::min(blockMinima.limiter, limiterDb);
-    blockMinima.glue = std::min(blockMinima.glue, glueDb);
+    const double c = correlationCoef;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double l = left[i];
+        const double r = right[i];
+        outputMeter.push(l, r, true);
+        const double limiterDb = s.limiterOn ? linearToDb(limiterGains[i]) : 0.0;
+        blockMinima.limiter = std::min(blockMinima.limiter, limiterDb);
+        // Averaged only while there is signal, so pauses do not pull it towards zero.
+        if (std::abs(l) + std::abs(r) > 1e-4)
+            averageLimiterGrDb = averageGrCoef * averageLimiterGrDb - limiterDb * (1.0 - averageGrCoef);
+        correlationLR = c * correlationLR + (1.0 - c) * l * r;
+        correlationLL = c * correlationLL + (1.0 - c) * l * l;
+        correlationRR = c * correlationRR + (1.0 - c) * r * r;
+    }
+    // The compressors' deepest reductions during the block (the chain starts its record with
+    // every block); a stage that is off shows none.
+    blockMinima.glue = std::min(blockMinima.glue, s.glueOn ? chain.glueCompressor.deepestReductionDb : 0.0);
     for (std::size_t b = 0; b < 3; ++b)
     {
-        const double bandDb = s.multibandOn ? chain.multibandCompressor.bandCompressors[b].gainReductionDb : 0.0;
+        const double bandDb = s.multibandOn ? chain.multibandCompressor.bandCompressors[b].deepestReductionDb : 0.0;
         blockMinima.band[b] = std::min(blockMinima.band[b], bandDb);
     }
-    return limiterDb;
 }
 
 double LiveMetering::referenceLevelLufs() const noexcept

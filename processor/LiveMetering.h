@@ -36,20 +36,10 @@ public:
     // once, on its third sample; a run may go on across blocks).
     void meterInput(const float* left, const float* right, int numSamples) noexcept;
 
-    // One processed sample, read after the chain has run it.
-    void meterOutput(double left, double right, const MasteringChain& chain) noexcept
-    {
-        outputMeter.push(left, right, true);
-        const double limiterDb = readGainTaps(chain);
-        // Averaged only while there is signal, so pauses do not pull it towards zero.
-        if (std::abs(left) + std::abs(right) > 1e-4)
-            averageLimiterGrDb = averageGrCoef * averageLimiterGrDb - limiterDb * (1.0 - averageGrCoef);
-
-        const double c = correlationCoef;
-        correlationLR = c * correlationLR + (1.0 - c) * left * right;
-        correlationLL = c * correlationLL + (1.0 - c) * left * left;
-        correlationRR = c * correlationRR + (1.0 - c) * right * right;
-    }
+    // A processed block, read after the chain has run it, with the limiter's gain after each
+    // sample (the compressors' deepest reductions are read from the chain).
+    void meterOutput(const double* left, const double* right, const double* limiterGains, int numSamples,
+                     const MasteringChain& chain) noexcept;
 
     // Publishes the block's readings; integrated loudness about every 0.1 s and loudness
     // range about every 0.5 s.
@@ -71,10 +61,6 @@ private:
     {
         double limiter = 0.0, glue = 0.0, band[3] { 0.0, 0.0, 0.0 };
     };
-
-    // Lowers the block minima by the stages' gain changes after a sample; returns the
-    // limiter's.
-    double readGainTaps(const MasteringChain& chain) noexcept;
 
     MeterReadings& readings;
     std::atomic<bool> resetRequested { false };

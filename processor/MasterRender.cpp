@@ -50,21 +50,31 @@ MasterRender::Result MasterRender::render(const TrackSlot& song, const ChainSett
     const float* in[2] = { song.audio.getReadPointer(0),
                            song.audio.getReadPointer(std::min(1, song.audio.getNumChannels() - 1)) };
     float* out[2] = { output.getWritePointer(0), output.getWritePointer(1) };
-    for (std::int64_t i = 0; i < total; ++i)
+    constexpr std::int64_t block = 4096;
+    double left[block], right[block];
+    for (std::int64_t start = 0; start < total; start += block)
     {
         if (cancel != nullptr && cancel->load())
             return result;
-        double left = i < n ? static_cast<double>(in[0][i]) : 0.0;
-        double right = i < n ? static_cast<double>(in[1][i]) : 0.0;
-        chain->processSample(left, right, false);
-        if (i >= latency)
+        const std::int64_t count = std::min(block, total - start);
+        for (std::int64_t k = 0; k < count; ++k)
         {
-            out[0][i - latency] = static_cast<float>(left);
-            out[1][i - latency] = static_cast<float>(right);
-            meter.push(left, right, true);
+            const std::int64_t i = start + k;
+            left[k] = i < n ? static_cast<double>(in[0][i]) : 0.0;
+            right[k] = i < n ? static_cast<double>(in[1][i]) : 0.0;
         }
-        if (progress != nullptr && i % 65536 == 0)
-            *progress = static_cast<float>(static_cast<double>(i) / static_cast<double>(total));
+        chain->processBlock(left, right, static_cast<int>(count));
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            const std::int64_t i = start + k;
+            if (i < latency)
+                continue;
+            out[0][i - latency] = static_cast<float>(left[k]);
+            out[1][i - latency] = static_cast<float>(right[k]);
+            meter.push(left[k], right[k], true);
+        }
+        if (progress != nullptr && start % 65536 == 0)
+            *progress = static_cast<float>(static_cast<double>(start) / static_cast<double>(total));
     }
 
     result.complete = true;

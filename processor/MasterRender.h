@@ -21,9 +21,9 @@ public:
         double truePeakDbtp = -150.0;
     };
 
-    // Renders into output (resized to two channels of the song's length). The cancel flag
-    // is checked before every sample; progress, when given, is published every 65536
-    // rendered samples as a fraction of the whole render.
+    // Renders into output (resized to two channels of the song's length), in blocks of 4096
+    // samples. The cancel flag is checked before every block; progress, when given, is
+    // published every 65536 rendered samples as a fraction of the whole render.
     static Result render(const TrackSlot& song, const ChainSettings& settings, juce::AudioBuffer<float>& output,
                          const std::atomic<bool>* cancel, std::atomic<float>* progress);
 

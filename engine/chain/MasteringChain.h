@@ -71,6 +71,15 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    // Starts the compressors' record of their deepest reduction (deepestReductionDb) afresh,
+    // so that a meter can show a block's deepest reduction after a block call.
+    void startReductionRecord() noexcept
+    {
+        glueCompressor.deepestReductionDb = 0.0;
+        for (Compressor& band : multibandCompressor.bandCompressors)
+            band.deepestReductionDb = 0.0;
+    }
+
     // The clipper's curve: unchanged up to kneeFraction x level, then a tanh shoulder towards
     // the level. tanh rounds to exactly 1 for large arguments, so the shoulder is held a hair
     // below the level: a deeply clipped value never reaches it.

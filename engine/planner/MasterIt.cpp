@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -454,7 +455,7 @@ private:
         auto compressor = std::make_unique<Compressor>();
         compressor->prepare(sampleRate);
         compressor->setSettings(glue);
-        return processBuffers([&](double& l, double& r) { compressor->process(l, r); });
+        return processBufferBlocks([&](double* l, double* r, int count) { compressor->processBlock(l, r, count); });
     }
 
     // Runs every sample of the working buffers through a stereo process in place.
@@ -473,6 +474,34 @@ private:
             process(l, r);
             bufferLeft[index] = static_cast<float>(l);
             bufferRight[index] = static_cast<float>(r);
+        }
+        return true;
+    }
+
+    // Runs the working buffers through a block process in place, a block at a time.
+    template <typename Process>
+    bool processBufferBlocks(Process&& process)
+    {
+        const ScopedFlushDenormals flushDenormals;
+        const PassTimer timer(stats, &MasterItStats::dynamicsPasses, &MasterItStats::dynamicsSeconds);
+        constexpr std::int64_t block = 4096;
+        std::vector<double> l(block), r(block);
+        for (std::int64_t start = 0; start < n; start += block)
+        {
+            if (start % cancelPollInterval == 0 && isCancelled(cancel))
+                return false;
+            const std::int64_t count = std::min(block, n - start);
+            for (std::int64_t k = 0; k < count; ++k)
+            {
+                l[static_cast<size_t>(k)] = bufferLeft[static_cast<size_t>(start + k)];
+                r[static_cast<size_t>(k)] = bufferRight[static_cast<size_t>(start + k)];
+            }
+            process(l.data(), r.data(), static_cast<int>(count));
+            for (std::int64_t k = 0; k < count; ++k)
+            {
+                bufferLeft[static_cast<size_t>(start + k)] = static_cast<float>(l[static_cast<size_t>(k)]);
+                bufferRight[static_cast<size_t>(start + k)] = static_cast<float>(r[static_cast<size_t>(k)]);
+            }
         }
         return true;
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -81,15 +82,20 @@ OutputMeasurement measureSequentially(const Song& song, double sampleRate, const
     auto chain = makeOfflineChain(settings, sampleRate);
     OutputCollector collector(sampleRate, measurePeaks, settings.limiterOn);
     const std::int64_t delay = chain->getLatencySamples() + MasteringChain::oversamplingLatencySamples;
-    for (std::int64_t j = 0; j < song.n + delay; ++j)
+    constexpr std::int64_t block = 4096;
+    std::vector<double> l(block), r(block), gains(block);
+    const std::int64_t total = song.n + delay;
+    for (std::int64_t start = 0; start < total; start += block)
     {
-        if (j % cancelPollInterval == 0 && isCancelled(cancel))
+        if (start % cancelPollInterval == 0 && isCancelled(cancel))
             break;
-        double l, r;
-        song.frame(j, l, r);
-        chain->processOutputStage(l, r);
-        if (j >= delay) // the first outputs are the pipeline's own delay
-            collector.take(l, r, chain->limiter.outputGain);
+        const std::int64_t count = std::min(block, total - start);
+        for (std::int64_t k = 0; k < count; ++k)
+            song.frame(start + k, l[static_cast<size_t>(k)], r[static_cast<size_t>(k)]);
+        chain->processOutputStageBlock(l.data(), r.data(), static_cast<int>(count), gains.data());
+        for (std::int64_t k = 0; k < count; ++k)
+            if (start + k >= delay) // the first outputs are the pipeline's own delay
+                collector.take(l[static_cast<size_t>(k)], r[static_cast<size_t>(k)], gains[static_cast<size_t>(k)]);
     }
     return collector.result();
 }
@@ -110,21 +116,23 @@ struct alignas(ParallelWork::cacheLineBytes) SectionStage
 
     void operator()(ParallelWork::Block& block)
     {
-        std::int64_t j = next;
-        std::size_t count = 0;
-        for (; count < ParallelWork::blockFrames && j < frames; ++j)
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(ParallelWork::blockFrames), frames - next));
+        for (std::size_t k = 0; k < count; ++k)
+            song.frame(next + static_cast<std::int64_t>(k), block.left[k], block.right[k]);
+        chain->processOutputStageBlock(block.left.data(), block.right.data(), static_cast<int>(count));
+        // The first outputs are the bypass delay's own: dropped.
+        const auto skip =
+            static_cast<std::size_t>(std::clamp<std::int64_t>(bypassDelay - next, 0, static_cast<std::int64_t>(count)));
+        if (skip > 0)
         {
-            double l, r;
-            song.frame(j, l, r);
-            chain->processOutputStage(l, r);
-            if (j < bypassDelay)
-                continue;
-            block.left[count] = l;
-            block.right[count] = r;
-            ++count;
+            std::copy(block.left.begin() + static_cast<std::ptrdiff_t>(skip),
+                      block.left.begin() + static_cast<std::ptrdiff_t>(count), block.left.begin());
+            std::copy(block.right.begin() + static_cast<std::ptrdiff_t>(skip),
+                      block.right.begin() + static_cast<std::ptrdiff_t>(count), block.right.begin());
         }
-        next = j;
-        block.count = count;
+        next += static_cast<std::int64_t>(count);
+        block.count = count - skip;
     }
 };
 
@@ -134,11 +142,7 @@ struct alignas(ParallelWork::cacheLineBytes) LimiterStage
 
     void operator()(ParallelWork::Block& block) noexcept
     {
-        for (size_t i = 0; i < block.count; ++i)
-        {
-            limiter.process(block.left[i], block.right[i]);
-            block.extra[i] = limiter.outputGain;
-        }
+        limiter.processBlock(block.left.data(), block.right.data(), static_cast<int>(block.count), block.extra.data());
     }
 };
 

@@ -50,9 +50,8 @@ void split(MultibandCompressor& mb, const float* left, const float* right, size_
 // One band's compressor over the block: its detector sees only its own band.
 void bandGains(MultibandCompressor& mb, size_t b, size_t count, BandBlock& block) noexcept
 {
-    Compressor& compressor = mb.bandCompressors[b];
-    for (size_t i = 0; i < count; ++i)
-        block.gain[b][i] = compressor.computeGain(block.band[b][0][i], block.band[b][1][i]);
+    mb.bandCompressors[b].computeGains(block.band[b][0].data(), block.band[b][1].data(), static_cast<int>(count),
+                                       block.gain[b].data());
 }
 
 // The bands summed again with their gains, in band order as MultibandCompressor::process sums.

@@ -8,8 +8,10 @@
 #include "engine/support/ParallelWork.h"
 #include "engine/support/ScopedFlushDenormals.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -25,18 +27,16 @@ struct alignas(ParallelWork::cacheLineBytes) TrimAndToneStage
 
     void operator()(ParallelWork::Block& block)
     {
-        std::int64_t i = next;
-        std::size_t count = 0;
-        for (; count < ParallelWork::blockFrames && i < job.n; ++count, ++i)
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(ParallelWork::blockFrames), job.n - next));
+        for (std::size_t k = 0; k < count; ++k)
         {
-            const auto index = static_cast<size_t>(i);
-            double left = job.inLeft[index];
-            double right = job.inRight[index];
-            chain->processSample(left, right, true);
-            block.left[count] = left;
-            block.right[count] = right;
+            const auto index = static_cast<size_t>(next) + k;
+            block.left[k] = job.inLeft[index];
+            block.right[k] = job.inRight[index];
         }
-        next = i;
+        chain->processBlock(block.left.data(), block.right.data(), static_cast<int>(count), true);
+        next += static_cast<std::int64_t>(count);
         block.count = count;
     }
 };
@@ -46,6 +46,7 @@ struct alignas(ParallelWork::cacheLineBytes) EqualiserAndStereoStage
     const TonePassJob& job;
     std::unique_ptr<MasteringEq> equaliser = std::make_unique<MasteringEq>();
     std::unique_ptr<StereoStage> stereo = std::make_unique<StereoStage>();
+    std::vector<double> scratchLeft, scratchRight; // sized by the first block
     size_t written = 0;
 
     explicit EqualiserAndStereoStage(const TonePassJob& jobToRun) : job(jobToRun)
@@ -65,14 +66,15 @@ struct alignas(ParallelWork::cacheLineBytes) EqualiserAndStereoStage
     {
         if (isCancelled(job.cancel))
             return false;
+        scratchLeft.assign(block.left.begin(), block.left.begin() + static_cast<std::ptrdiff_t>(block.count));
+        scratchRight.assign(block.right.begin(), block.right.begin() + static_cast<std::ptrdiff_t>(block.count));
+        const auto count = static_cast<int>(block.count);
+        equaliser->processBlock(scratchLeft.data(), scratchRight.data(), count);
+        stereo->processBlock(scratchLeft.data(), scratchRight.data(), count);
         for (size_t i = 0; i < block.count; ++i, ++written)
         {
-            double left = block.left[i];
-            double right = block.right[i];
-            equaliser->process(left, right);
-            stereo->process(left, right);
-            job.outLeft[written] = static_cast<float>(left);
-            job.outRight[written] = static_cast<float>(right);
+            job.outLeft[written] = static_cast<float>(scratchLeft[i]);
+            job.outRight[written] = static_cast<float>(scratchRight[i]);
         }
         return true;
     }
@@ -92,16 +94,24 @@ bool runPipelined(const TonePassJob& job)
 bool runSequentially(const TonePassJob& job)
 {
     auto chain = makeOfflineChain(job.settings, job.sampleRate);
-    for (std::int64_t i = 0; i < job.n; ++i)
+    constexpr std::int64_t block = 4096;
+    std::vector<double> left(block), right(block);
+    for (std::int64_t start = 0; start < job.n; start += block)
     {
-        if (i % cancelPollInterval == 0 && isCancelled(job.cancel))
+        if (start % cancelPollInterval == 0 && isCancelled(job.cancel))
             return false;
-        const auto index = static_cast<size_t>(i);
-        double left = job.inLeft[index];
-        double right = job.inRight[index];
-        chain->processSample(left, right, true);
-        job.outLeft[index] = static_cast<float>(left);
-        job.outRight[index] = static_cast<float>(right);
+        const std::int64_t count = std::min(block, job.n - start);
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            left[static_cast<size_t>(k)] = job.inLeft[static_cast<size_t>(start + k)];
+            right[static_cast<size_t>(k)] = job.inRight[static_cast<size_t>(start + k)];
+        }
+        chain->processBlock(left.data(), right.data(), static_cast<int>(count), true);
+        for (std::int64_t k = 0; k < count; ++k)
+        {
+            job.outLeft[static_cast<size_t>(start + k)] = static_cast<float>(left[static_cast<size_t>(k)]);
+            job.outRight[static_cast<size_t>(k + start)] = static_cast<float>(right[static_cast<size_t>(k)]);
+        }
     }
     return true;
 }

@@ -210,11 +210,13 @@ TEST(LiveMetering, AReferenceIsHeardAtTheMastersLoudnessOnceFiveSecondsWereMeasu
         for (int b = 0; b < static_cast<int>(seconds * rate) / block; ++b)
         {
             metering.beginBlock();
+            double x[block], gains[block];
             for (int i = 0; i < block; ++i, ++n)
             {
-                const double x = 0.1 * std::sin(step * static_cast<double>(n));
-                metering.meterOutput(x, x, chain);
+                x[i] = 0.1 * std::sin(step * static_cast<double>(n));
+                gains[i] = 1.0;
             }
+            metering.meterOutput(x, x, gains, block, chain);
             metering.publish(block, rate);
         }
     };
