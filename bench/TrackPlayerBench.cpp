@@ -1,5 +1,6 @@
-// The song player's share of an audio block: a copy at equal rates, windowed-sinc
-// conversion otherwise, and the piecewise path of a track far above the host rate.
+// The song player's share of an audio block: a copy at equal rates, the resampler otherwise
+// (44.1 kHz and a track far above the host rate). 512 samples at 48 kHz last 10.67 ms: 21 us a
+// block is 0.2 % of real time.
 #include "processor/TrackPlayer.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@ void BM_SongBlock(benchmark::State& state)
     const auto song = makeSong(trackRate);
     TrackPlayer player;
     player.prepare(block);
+    player.prepareConversion(TrackPlayer::Role::song, trackRate, hostRate);
     std::atomic<bool> playing { true }, loop { true };
     std::atomic<double> position { 0.0 }, seek { -1.0 };
     std::vector<float> left(block), right(block);

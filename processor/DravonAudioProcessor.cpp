@@ -53,6 +53,12 @@ DravonAudioProcessor::DravonAudioProcessor()
 {
     const auto options = settingsFileOptions();
     settings = std::make_unique<juce::PropertiesFile>(settingsFileLocation(options), options);
+    // A track at another rate than the host's has its conversion readied before it arrives.
+    trackLibrary.setInstallListener([this](const TrackSlot& slot, TrackLibrary::Kind kind) {
+        const auto role =
+            kind == TrackLibrary::Kind::reference ? TrackPlayer::Role::reference : TrackPlayer::Role::song;
+        trackPlayer.prepareConversion(role, slot.sampleRate, currentSampleRate.load());
+    });
     startTimer(100);
 }
 
@@ -114,7 +120,13 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     metering.prepare(sampleRate);
     compare.prepare(latency, sampleRate);
     analyserRing.requestReset(); // the window's reader drops the old samples itself
+    // Conversions of the loaded tracks to the host's rate, ready before the first block.
     trackPlayer.prepare(maxBlockSize);
+    const auto loaded = trackLibrary.getSongAndReference();
+    if (loaded.song != nullptr)
+        trackPlayer.prepareConversion(TrackPlayer::Role::song, loaded.song->sampleRate, sampleRate);
+    if (loaded.reference != nullptr)
+        trackPlayer.prepareConversion(TrackPlayer::Role::reference, loaded.reference->sampleRate, sampleRate);
 
     prepared = true;
 }

@@ -39,6 +39,7 @@ void DravonAudioProcessor::timerCallback()
 {
     endFinishedCapture();
     trackLibrary.freeRetiredTracks();
+    trackPlayer.freeFinishedConversions();
 }
 
 void DravonAudioProcessor::endFinishedCapture()

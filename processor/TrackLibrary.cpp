@@ -72,8 +72,15 @@ void TrackLibrary::finishLoad(std::shared_ptr<TrackSlot> slot, const juce::Strin
     loadingFlag(kind) = false;
 }
 
+void TrackLibrary::setInstallListener(std::function<void(const TrackSlot&, Kind)> listener)
+{
+    installListener = std::move(listener);
+}
+
 void TrackLibrary::install(std::shared_ptr<TrackSlot> slot, Kind kind)
 {
+    if (installListener && slot != nullptr)
+        installListener(*slot, kind);
     if (kind != Kind::reference)
         transport.songPlaying = false;
     const std::lock_guard<std::mutex> lock(trackLock);

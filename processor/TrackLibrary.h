@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // Puts a decoded track in place: a song stops playback and starts from its beginning (and
     // switches to the song unless restored); a reference starts from its beginning.
     void install(std::shared_ptr<TrackSlot> slot, Kind kind);
+
+    // Called with each decoded track just before it is put in place (on the thread that
+    // installs it), so that whatever the audio thread needs for it can be readied first.
+    void setInstallListener(std::function<void(const TrackSlot&, Kind)> listener);
 
     // Frees retired tracks that nobody else holds any more.
     void freeRetiredTracks();
@@ -96,4 +101,5 @@ private:
 
     mutable std::mutex messageLock;
     juce::String loadMessage;
+    std::function<void(const TrackSlot&, Kind)> installListener; // set once, before any load
 };

@@ -4,18 +4,22 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// Plays loaded tracks at the host's rate on the audio thread: the song player (play,
-// pause, seek, loop and end) and the endlessly looping reference reader. Source samples
-// are copied into preallocated scratch and converted with the framework's windowed-sinc
-// interpolator; nothing here allocates, locks or frees after prepare.
+// Plays loaded tracks at the host's rate on the audio thread: the song player (play, pause,
+// seek, loop and end) and the endlessly looping reference reader. At the host's own rate the
+// samples are copied unchanged; otherwise they pass a high-quality resampler (libsoxr, flat
+// within 0.01 dB to 20 kHz, images far below audibility) that pulls them straight from the
+// track. Nothing here allocates, locks or frees on the audio thread: each conversion is made
+// and run in to its working size on the message thread and handed over ready.
 //
-// Whatever the ratio between track and host rate, a block is produced in pieces whose
-// source need fits the scratch, so a track far above the host rate (or a host rate
-// lowered after a track was installed) never reads beyond it.
+// The resampler reads ahead of what it puts out; the player accounts for that, so the position
+// it reports is the track sample being heard, to the sample, and a seek, a loop or a new track
+// is heard at once (the samples read ahead for the old place are dropped).
 class TrackPlayer
 {
 public:
@@ -24,51 +28,70 @@ public:
     {
         std::atomic<bool>& playing;
         std::atomic<bool>& loop;
-        std::atomic<double>& position;    // read position in song samples
+        std::atomic<double>& position;    // song samples: the one heard next
         std::atomic<double>& seekRequest; // seconds, -1 for none; consumed here
     };
 
-    // Sizes the scratch for blocks of up to maxBlockSize samples (8 x maxBlockSize + 64 per
-    // channel: a whole block at ratios up to eight) and resets all four resamplers.
-    // Message thread, while processing is suspended.
+    enum class Role
+    {
+        song,
+        reference
+    };
+
+    TrackPlayer();
+    ~TrackPlayer();
+    TrackPlayer(const TrackPlayer&) = delete;
+    TrackPlayer& operator=(const TrackPlayer&) = delete;
+
+    // Sizes the buffers for blocks of up to maxBlockSize samples and drops every conversion
+    // (offer them again for the new sizes). Message thread, while processing is suspended.
     void prepare(int maxBlockSize);
 
+    // Readies the conversion of a track at trackRate to hostRate for the song or the reference,
+    // so that the audio thread finds it when the track arrives (allocates). Nothing is needed
+    // when the rates are equal. Message thread; call it before the track is installed and
+    // again from prepareToPlay for the tracks already there.
+    void prepareConversion(Role role, double trackRate, double hostRate);
+
+    // Frees conversions the audio thread has finished with. Message thread.
+    void freeFinishedConversions();
+
     // Writes n samples of the song (or silence while paused) into left and right. A
-    // generation different from the last one seen means a new song was installed: its
-    // conversion starts afresh.
+    // generation different from the last one seen means a new song was installed. While no
+    // conversion for the song's rate has been readied, the block is silent.
     void playSong(const TrackSlot& song, std::uint64_t generation, const SongTransport& transport, double hostRate,
                   float* left, float* right, int n) noexcept;
 
     // Writes n samples of the reference into left and right; it loops without end. A new
-    // generation starts the reference from its first sample with fresh resamplers.
+    // generation starts the reference from its first sample.
     void playReference(const TrackSlot& reference, std::uint64_t generation, std::atomic<double>& position,
                        double hostRate, float* left, float* right, int n) noexcept;
 
-    int scratchSize() const noexcept { return static_cast<int>(scratchLeft.size()); }
+    int getMaxBlockSize() const noexcept { return maxBlock.load(); }
+
+    class Conversion; // one resampler with its reading state (TrackPlayer.cpp)
 
 private:
-    struct ResamplerPair
+    // The conversion of one role: the one in use (audio thread), the one offered by the
+    // message thread, and the ones handed back to be freed.
+    struct Lane
     {
-        juce::Interpolators::WindowedSinc left, right;
-        void reset() noexcept
-        {
-            left.reset();
-            right.reset();
-        }
+        Conversion* active = nullptr;
+        std::atomic<Conversion*> offered { nullptr };
+        std::array<std::atomic<Conversion*>, 4> finished {};
+        std::array<Conversion*, 8> waitingToGoBack {}; // while every finished slot is full
+        std::uint64_t generationSeen = 0;
+        bool restartPending = true; // the next block starts the track afresh
     };
 
-    // Output samples per piece at this ratio so that ceil(m x ratio) + 8 fits the scratch.
-    int pieceLength(double ratio, int wanted) const noexcept;
-    static int sourceNeed(double ratio, int outputSamples) noexcept;
+    Lane& lane(Role role) noexcept { return role == Role::song ? songLane : referenceLane; }
+    Conversion* conversionFor(Lane& l, double trackRate, double hostRate) noexcept;
+    void giveBack(Lane& l, Conversion* c) noexcept;
+    void freeLane(Lane& l) noexcept;
 
-    // Copies need source samples from p on; past the end zeros (song) or the last sample
-    // (reference).
-    void fillScratch(const TrackSlot& track, std::int64_t p, int need, bool holdLastSample) noexcept;
+    static void copyUnchanged(const TrackSlot& track, std::int64_t from, float* left, float* right, int n,
+                              bool holdLastSample) noexcept;
 
-    // Converts scratch to m output samples; returns the source samples consumed.
-    int convert(ResamplerPair& resamplers, double ratio, float* left, float* right, int m) noexcept;
-
-    std::vector<float> scratchLeft, scratchRight;
-    ResamplerPair songResampler, referenceResampler;
-    std::uint64_t songGenerationSeen = 0, referenceGenerationSeen = 0;
+    std::atomic<int> maxBlock { 512 };
+    Lane songLane, referenceLane;
 };

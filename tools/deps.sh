@@ -11,7 +11,9 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     # installed family makes the rendered widgets look the same on every machine.
     fonts-dejavu-core
     # The window test: the Standalone app on a virtual X server, real clicks and screenshots.
-    xvfb xauth xdotool imagemagick)
+    xvfb xauth xdotool imagemagick
+    # Song and reference playback at the host's rate.
+    libsoxr-dev)
 
 missing=()
 for p in "${packages[@]}"; do
