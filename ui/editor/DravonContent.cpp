@@ -61,6 +61,8 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     positionSlider.setSliderStyle(juce::Slider::LinearBar);
     positionSlider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     positionSlider.setRange(0.0, 1.0, 0.0);
+    // Only a drag seeks: a wheel turned over the transport would move the bar and not the song.
+    positionSlider.setScrollWheelEnabled(false);
     positionSlider.onValueChange = [this] { positionChanged(); };
     positionSlider.onDragEnd = [this] { positionDragEnded(); };
     addAndMakeVisible(positionSlider);
@@ -91,6 +93,9 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     meterPanel.onReset = [this] { resetLoudnessMeters(); };
     coachPanel.onFix = [this](const dravon::CoachFix& fix) { applyCoachFix(fix); };
     coachPanel.updateReportColours();
+
+    // Results, questions and hints show over everything, hidden until there is one.
+    addChildComponent(messageBox);
 
     curveToneEq.prepare(curveSampleRate);
     curveMasteringEq.prepare(curveSampleRate);

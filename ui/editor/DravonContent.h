@@ -10,6 +10,7 @@
 #include "ui/editor/AssistPage.h"
 #include "ui/editor/CoachPanel.h"
 #include "ui/editor/CogButton.h"
+#include "ui/editor/ContentMessageBox.h"
 #include "ui/editor/DynPage.h"
 #include "ui/editor/OutPage.h"
 #include "ui/editor/RefCard.h"
@@ -29,6 +30,7 @@
 #include <vector>
 
 class EditorAccess;
+struct TrackSlot;
 
 // Everything the window shows, on the fixed design canvas of 1280 x 820 (the window scales
 // it): the header with the product mark, the transport card, the reference card, A / B and
@@ -86,6 +88,26 @@ public:
     juce::Rectangle<int> getTransportArea() const noexcept { return transportArea; }
     juce::Rectangle<int> getSongInfoArea() const noexcept { return songInfoArea; }
 
+    //==============================================================================
+    // Where the menus and dialogs hand their answers; tests answer them as a user would.
+
+    // An item of the settings menu (0: dismissed).
+    void handleSettingsMenuResult(int id);
+    // An item of the reference menu (0: dismissed).
+    void handleReferenceMenuResult(int id);
+    // A file chosen in the song or the reference dialog (an empty file: cancelled).
+    void loadChosenFile(const juce::File& file, bool forReference);
+    // A name chosen in the export dialog (an empty file: cancelled) for a master of `bits`
+    // bits of the song that was loaded when the menu opened. `dialogAskedToReplace`: the
+    // dialog itself asked before returning an existing file.
+    void exportChosenFile(const juce::File& chosen, bool dialogAskedToReplace, int bits,
+                          const std::shared_ptr<TrackSlot>& songAtMenu);
+
+    // The message box over the content: results, the replace question, hints.
+    ContentMessageBox& getMessageBox() noexcept { return messageBox; }
+    // The open or save dialog in flight, nullptr when none was opened.
+    const juce::FileChooser* getFileChooser() const noexcept { return fileChooser.get(); }
+
 private:
     // Spectrum (0) or balance (1) in the large view.
     void showViewMode(int mode);
@@ -101,15 +123,15 @@ private:
 
     // Loading and export.
     void openAudioFileChooser(bool forReference);
-    void loadChosenFile(const juce::FileChooser& chooser, bool forReference);
     void showExportMenu();
-    void launchExportChooser(int result);
-    void startExport(const juce::FileChooser& chooser, int bits);
+    void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
+    void startExport(const juce::FileChooser& chooser, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
+    bool canExportTo(const juce::File& target, const std::shared_ptr<TrackSlot>& songAtMenu);
+    void exportNow(const juce::File& target, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
 
     // The settings cog, the reference card and its Hear button, the meters' reset and the
     // coach's fixes.
     void showSettingsMenu();
-    void handleSettingsMenuResult(int id);
     void resetLoudnessMeters();
     void showReferenceMenu();
     void hearClicked();
@@ -184,6 +206,7 @@ private:
     int tickCount = 0;
     int lastExportState = 0;
     int lastMasterItState = 0;
+    ContentMessageBox messageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonContent)
 };
