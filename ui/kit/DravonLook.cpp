@@ -80,6 +80,20 @@ void DravonLook::applyColourIds()
         { juce::AlertWindow::textColourId, p.text },
         { juce::Slider::backgroundColourId, p.outline },
         { juce::Slider::trackColourId, p.accent },
+        // The framework's own file dialog, where the system has no native one.
+        { juce::FileChooserDialogBox::titleTextColourId, p.text },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, p.control },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, p.text },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, p.textDim },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, p.control },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, p.text },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, p.accent },
+        { juce::DirectoryContentsDisplayComponent::textColourId, p.textOnInset() },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, p.background },
+        { juce::ListBox::backgroundColourId, p.inset },
+        { juce::ListBox::outlineColourId, p.outline },
+        { juce::TextEditor::outlineColourId, p.outline },
+        { juce::TextEditor::focusedOutlineColourId, p.accent },
     };
     for (const auto& [id, colour] : ids)
         setColour(id, colour);

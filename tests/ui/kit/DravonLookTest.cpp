@@ -44,10 +44,43 @@ struct ColourIdRole
     int role;
 };
 constexpr ColourIdRole colourIdRoles[] {
-    { 0x1005700, 0 }, { 0x1000281, 4 }, { 0x1000100, 2 }, { 0x1000101, 6 },  { 0x1000102, 4 }, { 0x1000103, 0 },
-    { 0x1000b00, 2 }, { 0x1000a00, 4 }, { 0x1000c00, 3 }, { 0x1000e00, 5 },  { 0x1000700, 1 }, { 0x1000600, 4 },
-    { 0x1000900, 6 }, { 0x1000800, 0 }, { 0x1001400, 4 }, { 0x1001700, -1 }, { 0x1001b00, 2 }, { 0x1001c00, 4 },
-    { 0x1001c10, 3 }, { 0x1000400, 3 }, { 0x1001800, 1 }, { 0x1001810, 4 },  { 0x1001200, 3 }, { 0x1001310, 6 },
+    { 0x1005700, 0 },
+    { 0x1000281, 4 },
+    { 0x1000100, 2 },
+    { 0x1000101, 6 },
+    { 0x1000102, 4 },
+    { 0x1000103, 0 },
+    { 0x1000b00, 2 },
+    { 0x1000a00, 4 },
+    { 0x1000c00, 3 },
+    { 0x1000e00, 5 },
+    { 0x1000700, 1 },
+    { 0x1000600, 4 },
+    { 0x1000900, 6 },
+    { 0x1000800, 0 },
+    { 0x1001400, 4 },
+    { 0x1001700, -1 },
+    { 0x1001b00, 2 },
+    { 0x1001c00, 4 },
+    { 0x1001c10, 3 },
+    { 0x1000400, 3 },
+    { 0x1001800, 1 },
+    { 0x1001810, 4 },
+    { 0x1001200, 3 },
+    { 0x1001310, 6 },
+    // The framework's file dialog: title, path box, file name box, list, highlighted row.
+    { 0x1000850, 4 },
+    { 0x1000640, 2 },
+    { 0x1000641, 4 },
+    { 0x1000642, 5 },
+    { 0x1000643, 2 },
+    { 0x1000644, 4 },
+    { 0x1002800, 11 },
+    { 0x1002810, 3 },
+    { 0x1000540, 6 },
+    { 0x1000542, 0 },
+    { 0x1000205, 3 },
+    { 0x1000206, 6 },
 };
 
 void expectColourIds(const zui::DravonLook& look, int theme)
@@ -59,6 +92,10 @@ void expectColourIds(const zui::DravonLook& look, int theme)
             role < 0 ? 0u : expectedThemes[static_cast<std::size_t>(theme)][static_cast<std::size_t>(role)];
         EXPECT_EQ(look.findColour(id).getARGB(), expected) << "theme " << theme << ", colour ID " << std::hex << id;
     }
+    // The file names of the framework's dialog lie on the inset, which stays dark in the light
+    // theme: they take the colour that reads there.
+    EXPECT_EQ(look.findColour(juce::DirectoryContentsDisplayComponent::textColourId), look.palette.textOnInset())
+        << "theme " << theme;
 }
 } // namespace
 
