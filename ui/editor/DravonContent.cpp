@@ -108,8 +108,8 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     meterPanel.history.reserve(zui::MeterPanel::historyLength);
 
     // Results and errors from before the window opened are not shown again.
-    lastExportState = processor.getJobStatus().exportState.load();
-    lastLoadMessage = processor.getLoadMessage();
+    lastExportResults = processor.getJobStatus().exportResults.load();
+    lastLoadResults = processor.getJobStatus().loadResults.load();
 
     startTimer(pollIntervalMs);
 }

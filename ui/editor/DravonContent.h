@@ -202,10 +202,12 @@ private:
 
     juce::Rectangle<int> brandArea, transportArea, songInfoArea;
     juce::String songCaption, timeText;
-    juce::String lastLoadMessage;
     int tickCount = 0;
-    int lastExportState = 0;
     int lastMasterItState = 0;
+    // The processor's counts of load and export results already shown (or from before the
+    // window opened): one message box per result, even for two identical ones in a row.
+    std::uint32_t lastLoadResults = 0;
+    std::uint32_t lastExportResults = 0;
     ContentMessageBox messageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonContent)

@@ -34,6 +34,19 @@ bool toggle(std::atomic<bool>& flag)
     return !current;
 }
 
+// The framework's own file dialog (where the system has no native one) opens as a child of the
+// content, but it read its colours from the default look while it was being made: it reads
+// them again from the editor's, and its background becomes the theme's panel.
+void colourFrameworkDialog(juce::Component& content, const zui::Palette& palette)
+{
+    for (auto* child : content.getChildren())
+        if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(child))
+        {
+            dialog->sendLookAndFeelChange();
+            dialog->setBackgroundColour(palette.panel);
+        }
+}
+
 // Where the open dialogs start: the user's Music folder, or the dialog's own default.
 juce::File musicFolder()
 {
@@ -115,6 +128,7 @@ void DravonContent::openAudioFileChooser(bool forReference)
                                  if (auto* content = safe.getComponent())
                                      content->loadChosenFile(chooser.getResult(), forReference);
                              });
+    colourFrameworkDialog(*this, look.palette);
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
@@ -166,6 +180,7 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
         if (auto* content = safe.getComponent())
             content->startExport(chooser, bits, songAtMenu);
     });
+    colourFrameworkDialog(*this, look.palette);
 }
 
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,
@@ -301,4 +316,28 @@ void DravonContent::handleReferenceMenuResult(int id)
         processor.clearReference();
 }
 
-void DravonContent::showJobResults() {}
+//==============================================================================
+// Results of loading and exporting, for the poll.
+
+void DravonContent::showJobResults()
+{
+    // The processor counts its results, so two identical ones in a row, or an export that
+    // starts and ends between two polls, each get their box. A poll that finds several new
+    // results has only the last one's text, and shows that.
+    const auto& jobs = processor.getJobStatus();
+    juce::String message;
+    if (jobs.exportResults.load() != lastExportResults)
+    {
+        auto state = BackgroundJobState::failed;
+        lastExportResults = processor.copyExportResult(message, state);
+        messageBox.show("Export", message,
+                        state == BackgroundJobState::finished ? juce::MessageBoxIconType::InfoIcon
+                                                              : juce::MessageBoxIconType::WarningIcon);
+    }
+    if (jobs.loadResults.load() != lastLoadResults)
+    {
+        lastLoadResults = processor.copyLoadResult(message);
+        if (message.isNotEmpty()) // a load that worked reports an empty message
+            messageBox.show("Couldn't load file", message, juce::MessageBoxIconType::WarningIcon);
+    }
+}

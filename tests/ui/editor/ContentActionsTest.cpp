@@ -105,7 +105,35 @@ protected:
         return processor.getReference();
     }
 
-    // One poll, as the timer would run it.
+    // Waits on the test's own thread, without running the message loop, so that the content's
+    // poll runs only where the test calls it.
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    bool exportEnds()
+    {
+        return waitFor([this] {
+            return processor.getNumBackgroundJobs() == 0
+                   && processor.jobs.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running);
+        });
+    }
+
+    bool exportIdle() const
+    {
+        return processor.jobs.exportState.load() == static_cast<std::int32_t>(BackgroundJobState::idle);
+    }
+
+    // One poll, as the timer would run it; the timer itself is stopped by tests that count
+    // boxes.
     void tick() { content().timerCallback(); }
 
     // The framework's file dialog, opened over the content where no native one exists.
@@ -601,3 +629,235 @@ TEST_F(ContentActions, AnAnswerAfterTheWindowClosedDoesNothing)
     EXPECT_EQ(yes, 0);
 }
 } // namespace
+
+//==============================================================================
+// The export, through the function the save dialog calls.
+class ContentExport : public ContentActions
+{
+protected:
+    ContentExport()
+    {
+        content().stopTimer();
+        song = loadSong("Mix.wav");
+        out.createDirectory();
+    }
+
+    // Exports `chosen` as the dialog would hand it over, waits and polls once; returns the box
+    // count it added.
+    int exportAndPoll(const juce::File& chosen, bool dialogAsked = false, int bits = 24)
+    {
+        const int before = content().getMessageBox().getShownCount();
+        content().exportChosenFile(chosen, dialogAsked, bits, song);
+        EXPECT_TRUE(exportEnds());
+        tick();
+        return content().getMessageBox().getShownCount() - before;
+    }
+
+    ContentMessageBox& box() { return content().getMessageBox(); }
+
+    std::shared_ptr<TrackSlot> song;
+    juce::File out = folder.file("out");
+};
+
+TEST_F(ContentExport, TheNameBecomesAWavFileAndTheResultShowsOnce)
+{
+    const struct
+    {
+        const char* chosen;
+        const char* written;
+        int bits;
+    } cases[] {
+        { "master", "master.wav", 24 },
+        { "Mix.mp3", "Mix.wav", 16 },
+        { "loud.WAV", "loud.WAV", 24 },
+    };
+    for (const auto& item : cases)
+    {
+        ASSERT_EQ(exportAndPoll(out.getChildFile(item.chosen), false, item.bits), 1) << item.chosen;
+        const auto written = out.getChildFile(item.written);
+        EXPECT_TRUE(written.existsAsFile()) << item.chosen;
+        EXPECT_EQ(box().getTitle(), "Export");
+        EXPECT_TRUE(box().getMessage().startsWith("Exported " + juce::String(item.written) + ": "))
+            << box().getMessage();
+        EXPECT_TRUE(box().getMessage().endsWith(", " + juce::String(item.bits) + "-bit")) << box().getMessage();
+        EXPECT_EQ(box().getIcon(), juce::MessageBoxIconType::InfoIcon);
+        EXPECT_EQ(out.getChildFile(item.chosen).existsAsFile(), juce::String(item.chosen) == item.written)
+            << item.chosen;
+
+        // The next poll shows nothing new.
+        tick();
+        EXPECT_EQ(box().getShownCount(), static_cast<int>(&item - cases) + 1);
+    }
+
+    // Cancelled: nothing.
+    const int shown = box().getShownCount();
+    const auto results = processor.jobs.exportResults.load();
+    content().exportChosenFile({}, false, 24, song);
+    tick();
+    EXPECT_EQ(processor.getNumBackgroundJobs(), 0);
+    EXPECT_EQ(processor.jobs.exportResults.load(), results);
+    EXPECT_EQ(box().getShownCount(), shown);
+}
+
+TEST_F(ContentExport, AnExistingFileIsReplacedOnlyAfterAYes)
+{
+    const auto target = out.getChildFile("master.wav");
+    ASSERT_TRUE(target.replaceWithText("my older master"));
+
+    // "master" becomes master.wav, which the dialog never asked about: the content asks, and
+    // exports nothing meanwhile.
+    content().exportChosenFile(out.getChildFile("master"), true, 24, song);
+    ASSERT_TRUE(box().isShowing());
+    EXPECT_TRUE(box().isQuestion());
+    EXPECT_EQ(box().getMessage(), "Replace master.wav?");
+    EXPECT_EQ(box().okButton.getButtonText(), "Replace");
+    pump();
+    EXPECT_TRUE(exportIdle());
+
+    uitest::click(box().cancelButton);
+    pump();
+    EXPECT_TRUE(exportIdle());
+    EXPECT_EQ(target.loadFileAsString(), "my older master");
+
+    // On a system whose dialog does not ask, the content asks about the very name chosen too.
+    content().exportChosenFile(target, false, 24, song);
+    ASSERT_TRUE(box().isQuestion());
+    uitest::click(box().okButton);
+    pump();
+    ASSERT_TRUE(exportEnds());
+    tick();
+    EXPECT_NE(target.loadFileAsString(), "my older master");
+    EXPECT_TRUE(box().getMessage().startsWith("Exported master.wav: ")) << box().getMessage();
+
+    // The name the dialog asked about and returned is written without a second question.
+    ASSERT_EQ(exportAndPoll(target, true), 1);
+    EXPECT_FALSE(box().isQuestion());
+    EXPECT_TRUE(box().getMessage().startsWith("Exported master.wav: ")) << box().getMessage();
+}
+
+TEST_F(ContentExport, NeverOverTheLoadedSongOrTheReference)
+{
+    const auto reference = loadReference("Ref.wav");
+    ASSERT_NE(reference, nullptr);
+    const auto songFile = juce::File(song->path);
+    const auto referenceFile = juce::File(reference->path);
+    const auto songBytes = songFile.getSize();
+    const auto link = folder.file("link to mix.wav");
+    ASSERT_TRUE(songFile.createSymbolicLink(link, true));
+
+    const struct
+    {
+        juce::File chosen;
+        const char* message;
+    } cases[] {
+        { songFile, "Mix.wav is the loaded song - choose another name for the master" },
+        { songFile.withFileExtension(""), "Mix.wav is the loaded song - choose another name for the master" },
+        { link, "link to mix.wav is the loaded song - choose another name for the master" },
+        { referenceFile.withFileExtension("mp3"),
+          "Ref.wav is the reference track - choose another name for the master" },
+    };
+    for (const auto& item : cases)
+        for (const bool dialogAsked : { false, true })
+        {
+            content().exportChosenFile(item.chosen, dialogAsked, 24, song);
+            ASSERT_TRUE(box().isShowing()) << item.chosen.getFullPathName();
+            EXPECT_FALSE(box().isQuestion());
+            EXPECT_EQ(box().getMessage(), item.message);
+            EXPECT_EQ(box().getIcon(), juce::MessageBoxIconType::WarningIcon);
+            EXPECT_TRUE(exportIdle());
+        }
+    EXPECT_EQ(songFile.getSize(), songBytes);
+    EXPECT_NE(processor.getSong(), nullptr);
+}
+
+TEST_F(ContentExport, NothingWhenTheSongChangedSinceTheMenu)
+{
+    loadSong("Other.wav");
+    ASSERT_NE(processor.getSong(), song);
+    content().exportChosenFile(out.getChildFile("master"), false, 24, song);
+    ASSERT_TRUE(box().isShowing());
+    EXPECT_EQ(box().getTitle(), "Export");
+    EXPECT_EQ(box().getMessage(), "The loaded song changed - export again");
+    EXPECT_TRUE(exportIdle());
+    EXPECT_FALSE(out.getChildFile("master.wav").exists());
+
+    // Also when it changed while the replace question stood open.
+    song = processor.getSong();
+    const auto target = out.getChildFile("master.wav");
+    ASSERT_TRUE(target.replaceWithText("keep me"));
+    content().exportChosenFile(target, false, 24, song);
+    ASSERT_TRUE(box().isQuestion());
+    loadSong("Third.wav");
+    uitest::click(box().okButton);
+    pump();
+    EXPECT_EQ(box().getMessage(), "The loaded song changed - export again");
+    EXPECT_TRUE(exportIdle());
+    EXPECT_EQ(target.loadFileAsString(), "keep me");
+}
+
+TEST_F(ContentExport, OneBoxPerResultEvenForTwoIdenticalFailuresOrWithinOneTick)
+{
+    // A folder that cannot exist: its parent is a file.
+    const auto blocker = folder.file("not a folder");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    const auto target = blocker.getChildFile("master.wav");
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ASSERT_EQ(exportAndPoll(target), 1) << attempt;
+        EXPECT_EQ(box().getTitle(), "Export");
+        EXPECT_EQ(box().getMessage(), "Couldn't write " + target.getFullPathName());
+        EXPECT_EQ(box().getIcon(), juce::MessageBoxIconType::WarningIcon);
+        uitest::click(box().okButton);
+    }
+
+    // An export that starts and ends between two polls still shows.
+    tick();
+    const int shown = box().getShownCount();
+    content().exportChosenFile(out.getChildFile("quick"), false, 16, song);
+    ASSERT_TRUE(exportEnds());
+    EXPECT_EQ(box().getShownCount(), shown);
+    tick();
+    EXPECT_EQ(box().getShownCount(), shown + 1);
+    EXPECT_TRUE(box().getMessage().startsWith("Exported quick.wav: ")) << box().getMessage();
+}
+
+//==============================================================================
+TEST_F(ContentActions, AFailedLoadTwiceShowsTwoBoxes)
+{
+    const auto bad = folder.file("bad.wav");
+    ASSERT_TRUE(bad.replaceWithText("not audio at all"));
+
+    // A failure from before the window opened is not shown when it opens.
+    processor.loadSong(bad);
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+    editor = std::make_unique<DravonAudioProcessorEditor>(processor, processor, std::nullopt);
+    content().stopTimer();
+    tick();
+    EXPECT_EQ(content().getMessageBox().getShownCount(), 0);
+
+    for (int attempt = 1; attempt <= 2; ++attempt)
+    {
+        processor.loadSong(bad);
+        ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+        tick();
+        auto& shown = content().getMessageBox();
+        EXPECT_EQ(shown.getShownCount(), attempt);
+        EXPECT_EQ(shown.getTitle(), "Couldn't load file");
+        EXPECT_EQ(shown.getMessage(), "Couldn't read bad.wav");
+        EXPECT_EQ(shown.getIcon(), juce::MessageBoxIconType::WarningIcon);
+        tick();
+        EXPECT_EQ(shown.getShownCount(), attempt);
+    }
+
+    // A load that works shows nothing; a reference that fails shows its box.
+    content().getMessageBox().dismiss();
+    processor.loadSong(writeSong("good.wav"));
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+    tick();
+    EXPECT_EQ(content().getMessageBox().getShownCount(), 2);
+    EXPECT_FALSE(content().getMessageBox().isShowing());
+    processor.loadReference(bad);
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.referenceLoading.load(); }));
+    tick();
+    EXPECT_EQ(content().getMessageBox().getShownCount(), 3);
+}
