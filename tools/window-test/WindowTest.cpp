@@ -8,7 +8,13 @@
 // resize corner must keep the canvas's 1280:820 ratio, and after the app is closed with its
 // close button the settings file must hold the last scale, which the next start opens at.
 //
-// One screenshot of the editor per page and theme is written into the output folder.
+// In the "Studio" run the settings cog must open a menu in the theme's panel colour, whose
+// "Look" > "Paper" turns the window to the Paper colours at once (and into the settings file),
+// and Load must open the song dialog over the editor, at the Music folder, listing its audio
+// files only.
+//
+// One screenshot of the editor per page and theme is written into the output folder, and one
+// of the open settings menu, of the window after "Paper" and of the song dialog.
 //
 // Usage: vesk_window_test <path of the Standalone app> <output folder>
 
@@ -24,6 +30,7 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -274,6 +281,113 @@ void checkPages(juce::Rectangle<int> editor, const zui::Palette& p, const juce::
     }
 }
 
+// The popup menus the app shows, each a window of its own named "menu", top-most last.
+std::vector<Window> findMenus()
+{
+    std::vector<Window> menus;
+    for (const auto& id :
+         juce::StringArray::fromLines(run({ "xdotool", "search", "--onlyvisible", "--name", "^menu$" }).trim()))
+    {
+        if (id.isEmpty())
+            continue;
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines(run({ "xdotool", "getwindowgeometry", "--shell", id })))
+            values.set(line.upToFirstOccurrenceOf("=", false, false), line.fromFirstOccurrenceOf("=", false, false));
+        const juce::Rectangle<int> bounds(values["X"].getIntValue(), values["Y"].getIntValue(),
+                                          values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
+        if (!bounds.isEmpty())
+            menus.push_back({ id, bounds });
+    }
+    return menus;
+}
+
+// The settings cog, the theme from its menu, and the song dialog behind Load, on an editor
+// that opened in theme `theme`. Leaves the app in the Paper theme.
+void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                  const juce::File& home, const juce::File& shotFile, const juce::File& output)
+{
+    // The cog opens the settings menu next to it, in the theme's panel colour.
+    clickAt(onScreen(editor, 1236.0f, 48.0f));
+    std::vector<Window> menus;
+    for (int attempt = 0; attempt < 20 && menus.empty(); ++attempt)
+    {
+        pause(150);
+        menus = findMenus();
+    }
+    check(menus.size() == 1, theme + ": the cog opens one menu");
+    if (menus.empty())
+        return;
+    const auto menu = menus.front().bounds;
+    const auto cog = onScreen(editor, { 1212, 24, 48, 48 });
+    check(menu.getY() >= cog.getBottom() - 2 && std::abs(menu.getX() - cog.getX()) < menu.getWidth(),
+          theme + ": the menu opens under the cog (" + menu.toString() + ")");
+    if (auto shot = ScreenShot::capture(shotFile))
+    {
+        check(colourIs(*shot, { menu.getX() + 3, menu.getCentreY() }, p.panel)
+                  && colourIs(*shot, { menu.getRight() - 4, menu.getBottom() - 4 }, p.panel),
+              theme + ": the menu is drawn in the theme's panel colour");
+        check(shot->countInk(menu.reduced(2), p.panel) > 100, theme + ": the menu shows its items");
+        shot->save(output.getChildFile("settings-menu-" + theme.toLowerCase() + ".png"),
+                   editor.getUnion(menu).expanded(4).getIntersection({ 0, 0, 1920, 1080 }));
+    }
+
+    // "Look" > "Paper", with the keys a user may use: the first item, its submenu, two down.
+    for (const char* key : { "Down", "Right", "Down", "Down", "Return" })
+    {
+        xdotool({ "key", key });
+        pause(200);
+    }
+    const auto paper = zui::Palette::forTheme(2);
+    const auto repainted = running.waitForEditor(paper.background, 5000);
+    check(repainted == editor,
+          theme + ": choosing Paper turns the window background to Paper's (" + repainted.toString() + ")");
+    check(findMenus().empty(), theme + ": the menu closes");
+    if (auto shot = ScreenShot::capture(shotFile))
+    {
+        check(colourIs(*shot, onScreen(editor, 224.5f, 48.0f), paper.panel), theme + ": the transport card in Paper");
+        check(colourIs(*shot, onScreen(editor, 40.0f, 790.0f), paper.panel), theme + ": the Assist page in Paper");
+        shot->save(output.getChildFile("paper-from-menu.png"), editor);
+    }
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    check(juce::PropertiesFile(home.getChildFile(".config/Vesk/Vesk.settings"), options).getIntValue("style", -1) == 2,
+          theme + ": the settings file holds the Paper theme at once");
+
+    // Load opens the song dialog over the editor: its card in Paper's panel colour where the
+    // spectrum view was, at the Music folder, with its one audio file listed (the text file
+    // beside it is not).
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    bool opened = false;
+    std::optional<ScreenShot> shot;
+    for (int attempt = 0; attempt < 20 && !opened; ++attempt)
+    {
+        pause(150);
+        shot = ScreenShot::capture(shotFile);
+        opened = shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), paper.panel);
+    }
+    check(opened, theme + ": Load opens a dialog over the editor");
+    if (!opened)
+        return;
+    check(shot->countInk(onScreen(editor, { 360, 162, 560, 30 }), paper.panel) > 150,
+          theme + ": the dialog shows its title");
+    const auto firstRow = onScreen(editor, { 400, 219, 300, 18 });
+    const auto laterRows = onScreen(editor, { 400, 243, 300, 60 });
+    check(shot->countInk(firstRow, paper.inset, 60) > 40, theme + ": the dialog lists the song in the Music folder");
+    check(shot->countInk(laterRows, paper.inset, 60) == 0, theme + ": and no file that is not audio");
+    shot->save(output.getChildFile("song-dialog-paper.png"), editor);
+
+    // Cancel closes it (the dialog holds the app's input while it is open).
+    clickAt(onScreen(editor, 798.0f, 610.0f));
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt)
+    {
+        pause(150);
+        shot = ScreenShot::capture(shotFile);
+        closed = shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), paper.inset);
+    }
+    check(closed, theme + ": Cancel closes the song dialog");
+}
+
 // Drags the editor's resize corner by (dx, dy) as a user would.
 void dragCorner(juce::Rectangle<int> editor, int dx, int dy)
 {
@@ -378,6 +492,15 @@ int main(int argc, char** argv)
             shot->save(output.getChildFile("assist-" + themeName.toLowerCase() + "-opened.png"), editor);
         }
         checkPages(editor, palette, themeName, shotFile, output);
+        if (theme == 1)
+        {
+            // The song dialog starts in the Music folder: one song and one file it must not list.
+            const auto music = home.getChildFile("Music");
+            music.createDirectory();
+            music.getChildFile("Demo song.wav").replaceWithText("not decoded until chosen");
+            music.getChildFile("notes.txt").replaceWithText("not audio");
+            checkActions(running, editor, palette, themeName, home, shotFile, output);
+        }
 
         auto last = editor;
         if (theme == 0)
