@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "processor/PluginState.h"
+#include "processor/SampleGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,14 @@ juce::File settingsFileLocation(const juce::PropertiesFile::Options& options)
 #endif
 }
 
-void replaceNonFinite(float* samples, int numSamples) noexcept
+// Host audio is outside input: NaN and infinities become silence and finite samples are
+// limited to +60 dBFS before anything meters, captures or processes them, so that neither a
+// meter nor a filter overflows and a burst of absurd values leaves the chain in no deeper
+// state than a +60 dBFS over would.
+void guardHostInput(float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        if (!std::isfinite(samples[i]))
-            samples[i] = 0.0f;
+    SampleGuard::bound(left, numSamples);
+    SampleGuard::bound(right, numSamples);
 }
 } // namespace
 
@@ -85,9 +89,10 @@ bool DravonAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
 //==============================================================================
 void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
-    // A host rate that is not a usable number leaves the processor unprepared: it then
-    // passes audio through untouched instead of running filters designed for nonsense.
-    if (!(std::isfinite(sampleRate) && sampleRate > 0.0))
+    // A host rate outside the chain's range (or not a number at all) leaves the processor
+    // unprepared: it then passes audio through (kept finite) instead of running filters
+    // designed for a rate they cannot serve.
+    if (!(sampleRate >= minSampleRate && sampleRate <= maxSampleRate))
     {
         prepared = false;
         return;
@@ -143,11 +148,10 @@ void DravonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer
     float* right = buffer.getWritePointer(1);
     if (getTotalNumInputChannels() == 1)
         std::copy_n(left, numSamples, right);
+    guardHostInput(left, right, numSamples);
     if (!prepared.load())
         return;
 
-    replaceNonFinite(left, numSamples);
-    replaceNonFinite(right, numSamples);
     for (int i = 0; i < numSamples; ++i)
         std::tie(left[i], right[i]) = compare.delayDry(left[i], right[i]);
 }
@@ -157,7 +161,7 @@ void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer)
     const juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
-    if (buffer.getNumChannels() < 2 || numSamples <= 0 || !prepared.load())
+    if (buffer.getNumChannels() < 2 || numSamples <= 0)
         return;
 
     float* left = buffer.getWritePointer(0);
@@ -165,6 +169,13 @@ void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer)
 
     if (getTotalNumInputChannels() == 1)
         std::copy_n(left, numSamples, right);
+
+    // Unprepared (no rate the chain supports yet): the input passes through, kept finite.
+    if (!prepared.load())
+    {
+        guardHostInput(left, right, numSamples);
+        return;
+    }
 
     // Buffers sized in prepareToPlay hold maxBlockSize samples: longer host blocks run as
     // consecutive pieces, each a complete block of its own.
@@ -174,9 +185,7 @@ void DravonAudioProcessor::processAudio(juce::AudioBuffer<float>& buffer)
 
 void DravonAudioProcessor::processPiece(float* left, float* right, int numSamples)
 {
-    // A NaN or infinity from the host would poison every filter and meter downstream.
-    replaceNonFinite(left, numSamples);
-    replaceNonFinite(right, numSamples);
+    guardHostInput(left, right, numSamples);
 
     metering.beginBlock();
     const double hostRate = currentSampleRate.load();

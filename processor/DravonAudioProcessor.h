@@ -51,6 +51,11 @@ public:
     // Output delay added by the processor on top of the chain's own latency figure.
     static constexpr int extraLatencySamples = MasteringChain::oversamplingLatencySamples;
 
+    // The host rates the chain serves; at any other rate the processor stays unprepared and
+    // passes its input through.
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 768000.0;
+
     //==============================================================================
     const juce::String getName() const override { return "Vesk"; }
     double getTailLengthSeconds() const override { return 0.5; }

@@ -1,8 +1,10 @@
-// Outside input as an attacker makes it: audio files edited at random from valid ones, and
-// files whose headers lie, against the decoder and the processor. Every call must return
-// promptly with a usable track or a message; the sanitizer build of these tests turns any
-// memory fault on the way into a failure.
+// Outside input as an attacker makes it: audio files edited at random from valid ones, files
+// whose headers lie, host blocks of NaN, infinities and absurd values, and impossible host
+// rates, against the decoder and the processor. Every call must return promptly with a
+// usable track or a message, and audio must come out finite; the sanitizer build of these
+// tests turns any memory fault on the way into a failure.
 #include "processor/DravonAudioProcessor.h"
+#include "processor/SampleGuard.h"
 #include "processor/TrackDecoder.h"
 #include "tests/processor/AddressSpaceLimit.h"
 #include "tests/processor/AudioFileFixtures.h"
@@ -11,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +66,55 @@ std::vector<Sample> makeSamples(const fixtures::TemporaryFolder& folder)
     const juce::File mp3(juce::String(VESK_TEST_FIXTURES) + "/tone-2s-44k1.mp3");
     samples.push_back({ "tone.mp3", readBytes(mp3), 1024 });
     return samples;
+}
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float largest = std::numeric_limits<float>::max();
+
+// What a broken host or a broken plug-in before this one sends: ordinary samples mixed
+// with NaN, infinities, denormals and values far beyond any signal.
+juce::AudioBuffer<float> hostileBlock(int numSamples, unsigned seed)
+{
+    const float specials[] = { notANumber, inf, -inf, largest, -largest, 1e30f, -1e30f, 1e-40f, 1000.5f, 0.5f };
+    juce::AudioBuffer<float> block(2, numSamples);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> music(-0.5f, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            block.setSample(c, i, random() % 4 == 0 ? specials[random() % std::size(specials)] : music(random));
+    return block;
+}
+
+// The host block as the processor must treat it: NaN and infinities as silence, finite
+// samples limited to +60 dBFS.
+juce::AudioBuffer<float> guarded(juce::AudioBuffer<float> block)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float x = block.getSample(c, i);
+            block.setSample(c, i, std::isfinite(x) ? std::clamp(x, -1000.0f, 1000.0f) : 0.0f);
+        }
+    return block;
+}
+
+bool allFinite(const juce::AudioBuffer<float>& block)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            if (!std::isfinite(block.getSample(c, i)))
+                return false;
+    return true;
+}
+
+bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample(c, i) != b.getSample(c, i))
+                return false;
+    return true;
 }
 
 class HostileInputTest : public ::testing::Test
@@ -148,5 +202,115 @@ TEST_F(HostileInputTest, ClosingThePluginNeverWaitsOnADecode)
         p.loadSong(wide);
         p.loadReference(longSong);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // both decodes under way
+    }
+}
+
+TEST(HostileHostTest, OnlyRatesTheChainServesPrepareAndUnpreparedAudioPassesThroughFinite)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<double> rates; // prepareToPlay calls in order; none: never prepared
+        bool prepared;
+    };
+    const Case cases[] = {
+        { "never prepared", {}, false },
+        { "infinite rate", { inf }, false },
+        { "NaN rate", { static_cast<double>(notANumber) }, false },
+        { "zero rate", { 0.0 }, false },
+        { "negative rate", { -48000.0 }, false },
+        { "vanishing rate", { 1e-300 }, false },
+        { "just below 8 kHz", { 7999.9 }, false },
+        { "just above 768 kHz", { 768000.1 }, false },
+        { "a gigahertz", { 1e9 }, false },
+        { "48 kHz, then a vanishing rate", { 48000.0, 1e-300 }, false },
+        { "8 kHz", { 8000.0 }, true },
+        { "44.1 kHz", { 44100.0 }, true },
+        { "768 kHz", { 768000.0 }, true },
+        { "a vanishing rate, then 48 kHz", { 1e-300, 48000.0 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (const bool bypassed : { false, true })
+        {
+            DravonAudioProcessor p;
+            for (const double rate : c.rates)
+                p.prepareToPlay(rate, 512);
+            juce::MidiBuffer midi;
+            for (unsigned b = 0; b < 40; ++b)
+            {
+                auto block = hostileBlock(512, b);
+                const auto expected = guarded(block);
+                if (bypassed)
+                    p.processBlockBypassed(block, midi);
+                else
+                    p.processBlock(block, midi);
+                ASSERT_TRUE(allFinite(block)) << (bypassed ? "bypassed" : "processed") << " block " << b;
+                // Unprepared, the guarded input comes straight through; prepared, it is the
+                // master (or, bypassed, the delayed input), which differs.
+                if (!c.prepared)
+                {
+                    ASSERT_TRUE(identical(block, expected)) << (bypassed ? "bypassed" : "processed") << " block " << b;
+                }
+            }
+            if (c.prepared && !bypassed)
+            {
+                EXPECT_GT(p.getLatencySamples(), 0);
+                EXPECT_TRUE(std::isfinite(p.meters.outShortTerm.load()));
+            }
+        }
+    }
+}
+
+TEST(HostileHostTest, AbsurdInputCostsNoMoreThanAnOverAtSixtyDecibels)
+{
+    // A burst of NaN, infinities and values up to the largest float in the middle of music,
+    // with every stage on: the processor must behave exactly as if the host had sent the
+    // burst limited to +60 dBFS (and NaN as silence): the output stays finite and the
+    // chain's state comes back from it as from any loud over, not seconds later.
+    for (const double rate : { 8000.0, 44100.0 })
+    {
+        SCOPED_TRACE(rate);
+        const int block = 512;
+        const int blocks = static_cast<int>(3.0 * rate) / block;
+        juce::AudioBuffer<float> hostile(2, blocks * block), fair(2, blocks * block);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> music(-0.25f, 0.25f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blocks * block; ++i)
+                hostile.setSample(c, i, music(random));
+        for (int b = blocks / 3; b < blocks / 3 + 8; ++b) // the burst
+        {
+            const auto burst = hostileBlock(block, static_cast<unsigned>(b));
+            for (int c = 0; c < 2; ++c)
+                hostile.copyFrom(c, b * block, burst, c, 0, block);
+        }
+        fair = guarded(hostile);
+
+        juce::AudioBuffer<float> outputs[2];
+        float meterReadings[2] = {};
+        for (int run = 0; run < 2; ++run)
+        {
+            DravonAudioProcessor p;
+            for (const char* id : { "mb_on", "gl_on", "sat_on" })
+                p.setParameterValue(id, 1.0f);
+            p.setParameterValue("sp_mode", 3.0f);
+            p.prepareToPlay(rate, block);
+            outputs[run] = run == 0 ? hostile : fair;
+            juce::MidiBuffer midi;
+            for (int b = 0; b < blocks; ++b)
+            {
+                juce::AudioBuffer<float> piece(outputs[run].getArrayOfWritePointers(), 2, b * block, block);
+                p.processBlock(piece, midi);
+            }
+            meterReadings[run] = p.meters.inShortTerm.load();
+            EXPECT_TRUE(std::isfinite(p.meters.inShortTerm.load()));
+            EXPECT_TRUE(std::isfinite(p.meters.outIntegrated.load()));
+            EXPECT_TRUE(std::isfinite(p.meters.correlation.load()));
+        }
+        EXPECT_TRUE(allFinite(outputs[0]));
+        EXPECT_TRUE(identical(outputs[0], outputs[1]));
+        EXPECT_EQ(meterReadings[0], meterReadings[1]);
     }
 }
