@@ -29,11 +29,21 @@ void LevelMatchedCompare::auditionReference(TrackPlayer& player, const TrackSlot
                                             int numSamples) noexcept
 {
     player.playReference(reference, generation, position, hostRate, left, right, numSamples);
-    const double gainDb = std::clamp(levelLufs - reference.analysis.integratedLufs, -30.0, 30.0);
-    const auto gain = static_cast<float>(std::pow(10.0, gainDb / 20.0));
+    const auto gain = static_cast<float>(std::pow(10.0, referenceGainDb(reference.analysis, levelLufs) / 20.0));
+    // The last word on the peak: the resampler can overshoot the measured true peak a little.
+    const auto limit = static_cast<float>(std::pow(10.0, maxReferencePeakDb / 20.0));
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] *= gain;
-        right[i] *= gain;
+        left[i] = std::clamp(left[i] * gain, -limit, limit);
+        right[i] = std::clamp(right[i] * gain, -limit, limit);
     }
+}
+
+double LevelMatchedCompare::referenceGainDb(const SongAnalysis& analysis, double levelLufs) noexcept
+{
+    const double toLevel = levelLufs - analysis.integratedLufs;
+    double gainDb = std::isfinite(toLevel) ? std::clamp(toLevel, -30.0, 30.0) : 0.0;
+    if (std::isfinite(analysis.truePeakDbtp))
+        gainDb = std::min(gainDb, maxReferencePeakDb - analysis.truePeakDbtp);
+    return gainDb;
 }

@@ -39,11 +39,20 @@ public:
     // master's and the input's short-term loudness, while both are above -60 LUFS.
     void updateMatchGain(double inputShortTermLufs, double outputShortTermLufs, int numSamples) noexcept;
 
+    // The level-matched reference never peaks above this: a reference far more dynamic than
+    // the master (or a hostile file) raised to the master's loudness would otherwise reach
+    // the host tens of dB over full scale.
+    static constexpr double maxReferencePeakDb = 12.0;
+
     // Replaces the block with the reference, levelled from its own integrated loudness to
-    // `levelLufs` (by at most 30 dB either way).
+    // `levelLufs` (by at most 30 dB either way, and never so far up that its true peak
+    // passes maxReferencePeakDb); the samples are finite and within that peak.
     void auditionReference(TrackPlayer& player, const TrackSlot& reference, std::uint64_t generation,
                            std::atomic<double>& position, double levelLufs, float* left, float* right,
                            int numSamples) noexcept;
+
+    // The reference's level-match gain in dB: finite whatever the analysis holds.
+    static double referenceGainDb(const SongAnalysis& analysis, double levelLufs) noexcept;
 
     double getMatchGainDb() const noexcept { return matchGainDb; }
     void setMatchGainDb(double db) noexcept { matchGainDb = db; }

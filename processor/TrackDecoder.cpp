@@ -1,8 +1,10 @@
 #include "processor/TrackDecoder.h"
 
+#include "engine/measure/LoudnessMeter.h"
 #include "processor/SampleGuard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -331,6 +333,21 @@ std::shared_ptr<TrackSlot> TrackDecoder::decode(const juce::File& file, juce::St
     if (cancelled(cancel))
         return {};
     if (!slot->analysis.valid)
+    {
+        message = file.getFileName() + " is too short or silent";
+        return {};
+    }
+    return slot;
+}
+
+std::shared_ptr<TrackSlot> TrackDecoder::decodeReference(const juce::File& file, juce::String& message,
+                                                         const std::atomic<bool>* cancel) const
+{
+    auto slot = decode(file, message, cancel);
+    if (slot == nullptr)
+        return {};
+    const double loudness = slot->analysis.integratedLufs;
+    if (!(std::isfinite(loudness) && loudness > LoudnessMeter::absoluteGateLufs))
     {
         message = file.getFileName() + " is too short or silent";
         return {};

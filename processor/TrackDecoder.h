@@ -39,6 +39,13 @@ public:
     std::shared_ptr<TrackSlot> decode(const juce::File& file, juce::String& message,
                                       const std::atomic<bool>* cancel = nullptr) const;
 
+    // A reference is heard levelled from its integrated loudness to the master's: a file with
+    // no loudness to measure (nothing above the -70 LUFS gate, as in silence with a few
+    // clicks, or beyond what the meter measures) cannot be levelled and is refused as too
+    // short or silent, like a song that cannot be analysed.
+    std::shared_ptr<TrackSlot> decodeReference(const juce::File& file, juce::String& message,
+                                               const std::atomic<bool>* cancel = nullptr) const;
+
     // The decoding step alone: the slot's path, rate and audio, analysis left at its default.
     std::shared_ptr<TrackSlot> readAudio(const juce::File& file, juce::String& message,
                                          const std::atomic<bool>* cancel = nullptr) const;

@@ -29,7 +29,9 @@ void TrackLibrary::load(const juce::File& file, Kind kind)
         try
         {
             juce::String message;
-            auto slot = TrackDecoder(formatManager).decode(file, message, &jobs.shuttingDown);
+            const TrackDecoder decoder(formatManager);
+            auto slot = kind == Kind::reference ? decoder.decodeReference(file, message, &jobs.shuttingDown)
+                                                : decoder.decode(file, message, &jobs.shuttingDown);
             finishLoad(std::move(slot), message, kind, request);
         }
         catch (...)

@@ -4,6 +4,7 @@
 // usable track or a message, and audio must come out finite; the sanitizer build of these
 // tests turns any memory fault on the way into a failure.
 #include "processor/DravonAudioProcessor.h"
+#include "processor/LevelMatchedCompare.h"
 #include "processor/SampleGuard.h"
 #include "processor/TrackDecoder.h"
 #include "tests/processor/AddressSpaceLimit.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -114,6 +116,19 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
         for (int i = 0; i < a.getNumSamples(); ++i)
             if (a.getSample(c, i) != b.getSample(c, i))
                 return false;
+    return true;
+}
+
+// The limit only keeps a hang from stalling the run; the sanitizer builds run jobs slower.
+bool waitFor(const std::function<bool()>& condition, double seconds = 600.0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return true;
 }
 
@@ -312,5 +327,118 @@ TEST(HostileHostTest, AbsurdInputCostsNoMoreThanAnOverAtSixtyDecibels)
         EXPECT_TRUE(allFinite(outputs[0]));
         EXPECT_TRUE(identical(outputs[0], outputs[1]));
         EXPECT_EQ(meterReadings[0], meterReadings[1]);
+    }
+}
+
+TEST_F(HostileInputTest, AReferenceIsRefusedAtLoadOrHeardFiniteWithinTwelveDecibelsOverFullScale)
+{
+    // References made from hostile files: each is refused at load with a message, or heard
+    // level-matched with finite samples that never peak above +12 dBFS, whatever it holds.
+    const auto write = [&](const juce::String& name, const std::function<void(juce::MemoryOutputStream&)>& body) {
+        juce::MemoryOutputStream bytes;
+        body(bytes);
+        const auto file = folder.file(name);
+        file.replaceWithData(bytes.getData(), bytes.getDataSize());
+        return file;
+    };
+    // A canonical WAV header for `dataBytes` of data.
+    const auto wavHeader = [](juce::MemoryOutputStream& out, int format, int channels, int bits, int dataBytes) {
+        out.write("RIFF", 4);
+        out.writeInt(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        out.writeInt(16);
+        out.writeShort(static_cast<short>(format));
+        out.writeShort(static_cast<short>(channels));
+        out.writeInt(48000);
+        out.writeInt(48000 * channels * bits / 8);
+        out.writeShort(static_cast<short>(channels * bits / 8));
+        out.writeShort(static_cast<short>(bits));
+        out.write("data", 4);
+        out.writeInt(dataBytes);
+    };
+    const auto randomBytes = [](juce::MemoryOutputStream& out, int count, unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; ++i)
+            out.writeByte(static_cast<char>(random()));
+    };
+    const auto floats = [&](const juce::String& name, const std::function<float(int)>& sample) {
+        juce::AudioBuffer<float> audio(2, 4 * 48000);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample(c, i, sample(i));
+        const auto file = folder.file(name);
+        fixtures::writeWav(file, audio, 48000.0, 32);
+        return file;
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    const juce::File files[] = {
+        floats("extremes.wav", [&](int i) { return i % 3 == 0 ? largest : uniform(random) * largest; }),
+        floats("loud.wav", [&](int) { return 900.0f * uniform(random); }),
+        floats("spikes.wav", [&](int i) { return i % 12000 == 0 ? 900.0f : 1e-4f * uniform(random); }),
+        floats("tiny.wav", [&](int) { return 1e-30f * uniform(random); }),
+        // Measurable loudness (about -40 LUFS) under clicks at +20 dBFS: raised to the master's
+        // loudness, the clicks alone would reach +45 dBFS.
+        floats("dynamic.wav", [&](int i) { return i % 12000 == 0 ? 10.0f : 0.02f * uniform(random); }),
+        write("random.wav", [&](auto& out) { randomBytes(out, 1 << 18, 1); }),
+        write("noise16.wav", [&](auto& out) { wavHeader(out, 1, 2, 16, 1 << 19), randomBytes(out, 1 << 19, 2); }),
+        write("float16.wav", [&](auto& out) { wavHeader(out, 3, 2, 16, 1 << 19), randomBytes(out, 1 << 19, 3); }),
+        write("floatbytes.wav", [&](auto& out) { wavHeader(out, 3, 2, 32, 1 << 20), randomBytes(out, 1 << 20, 4); }),
+        write("unknown.wav", [&](auto& out) { wavHeader(out, 0x1234, 2, 16, 1 << 19), randomBytes(out, 1 << 19, 5); }),
+        write("empty.wav", [](auto&) {}),
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName().toStdString());
+        DravonAudioProcessor p;
+        p.prepareToPlay(48000.0, 512);
+        p.loadReference(file);
+        ASSERT_TRUE(waitFor([&] { return p.getNumBackgroundJobs() == 0 && !p.jobs.referenceLoading.load(); }));
+        const bool mustLoad = file.getFileName() == "dynamic.wav" || file.getFileName() == "noise16.wav";
+        EXPECT_EQ(p.getReference() != nullptr, mustLoad) << p.getLoadMessage();
+        if (p.getReference() == nullptr)
+        {
+            EXPECT_TRUE(p.getLoadMessage().contains(file.getFileName())) << p.getLoadMessage();
+            continue;
+        }
+        p.transport.referenceAudition = true;
+        float peak = 0.0f;
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 8 * 48000 / 512; ++b) // past the five seconds that level it to -14 LUFS
+        {
+            auto block = hostileBlock(512, static_cast<unsigned>(b));
+            p.processBlock(block, midi);
+            ASSERT_TRUE(allFinite(block)) << "block " << b;
+            peak = std::max(peak, block.getMagnitude(0, 512));
+        }
+        EXPECT_LE(peak, 3.982f); // +12 dBFS
+    }
+}
+
+TEST(HostileHostTest, TheReferenceGainIsFiniteAndKeepsItsPeakWithinTwelveDecibelsOverFullScale)
+{
+    struct Case
+    {
+        double loudness, truePeak, level, expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        { -20.0, -1.0, -14.0, 6.0 },   // an ordinary reference, levelled up
+        { -8.0, -0.3, -14.0, -6.0 },   // and down
+        { -60.0, -30.0, -14.0, 30.0 }, // at most 30 dB up
+        { -30.0, 5.0, -14.0, 7.0 },    // up only until its true peak reaches +12 dBTP
+        { 0.0, 60.0, -14.0, -48.0 },   // down further than 30 dB when its peak demands it
+        { nan, -1.0, -14.0, 0.0 },     // no loudness: no level change
+        { -inf, -1.0, -14.0, 0.0 },    { inf, -1.0, -14.0, 0.0 },
+        { -20.0, nan, -14.0, 6.0 }, // no peak: only the loudness counts
+        { -20.0, -1.0, nan, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SongAnalysis analysis;
+        analysis.integratedLufs = c.loudness;
+        analysis.truePeakDbtp = c.truePeak;
+        EXPECT_DOUBLE_EQ(LevelMatchedCompare::referenceGainDb(analysis, c.level), c.expected)
+            << c.loudness << " LUFS, " << c.truePeak << " dBTP, to " << c.level << " LUFS";
     }
 }
