@@ -2,6 +2,8 @@
 
 #include "engine/chain/BandCurve.h"
 #include "engine/planner/StyleProfiles.h"
+#include "processor/FiniteBoolParameter.h"
+#include "processor/FiniteFloatParameter.h"
 #include "processor/ParameterTable.h"
 
 #include <cmath>
@@ -67,14 +69,14 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter(const ParameterTable::
     switch (r.kind)
     {
         case ParameterTable::Kind::linear:
-            return std::make_unique<juce::AudioParameterFloat>(
+            return std::make_unique<FiniteFloatParameter>(
                 id, name, juce::NormalisableRange<float>(r.start, r.end, r.step, r.skew), row.defaultValue,
                 attributesFor(row.text));
         case ParameterTable::Kind::logFrequency:
-            return std::make_unique<juce::AudioParameterFloat>(id, name, makeLogFrequencyRange(r.start, r.end),
-                                                               row.defaultValue, attributesFor(row.text));
+            return std::make_unique<FiniteFloatParameter>(id, name, makeLogFrequencyRange(r.start, r.end),
+                                                          row.defaultValue, attributesFor(row.text));
         case ParameterTable::Kind::toggle:
-            return std::make_unique<juce::AudioParameterBool>(id, name, row.defaultValue > 0.5f);
+            return std::make_unique<FiniteBoolParameter>(id, name, row.defaultValue > 0.5f);
         case ParameterTable::Kind::choice:
             return std::make_unique<juce::AudioParameterChoice>(id, name, r.choices(),
                                                                 static_cast<int>(row.defaultValue));

@@ -442,3 +442,46 @@ TEST(HostileHostTest, TheReferenceGainIsFiniteAndKeepsItsPeakWithinTwelveDecibel
             << c.loudness << " LUFS, " << c.truePeak << " dBTP, to " << c.level << " LUFS";
     }
 }
+
+TEST(HostileHostTest, AHostsNonFiniteParameterValueLeavesTheLastFiniteOne)
+{
+    // The host sets each parameter to a value of its own, then to NaN or an infinity, the way
+    // a wrapper hands a host's value on (with and without telling the listeners): the
+    // parameter reports only finite values back. A NaN leaves the last finite value; an
+    // infinity is beyond the range like any value over 1, and the framework takes the end of
+    // the range for it (a switch keeps its last value).
+    DravonAudioProcessor p;
+    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        ASSERT_NE(ranged, nullptr);
+        SCOPED_TRACE(ranged->getParameterID().toStdString());
+        const bool isChoice = dynamic_cast<juce::AudioParameterChoice*>(parameter) != nullptr;
+        // A legal value other than the default, as the host would set it.
+        const float chosen = ranged->convertTo0to1(ranged->convertFrom0to1(0.7f));
+        parameter->setValueNotifyingHost(chosen);
+        const float before = parameter->getValue();
+        ASSERT_TRUE(std::isfinite(before));
+        for (const float value : hostile)
+        {
+            parameter->setValue(value);
+            const float after = parameter->getValue();
+            EXPECT_TRUE(std::isfinite(after)) << value;
+            // The framework turns a list parameter's NaN into a list entry by itself.
+            if (!isChoice && std::isnan(value))
+            {
+                EXPECT_EQ(after, before) << value;
+            }
+            parameter->setValueNotifyingHost(chosen);
+            parameter->setValueNotifyingHost(value);
+            EXPECT_TRUE(std::isfinite(parameter->getValue())) << value;
+            if (!isChoice && std::isnan(value))
+            {
+                EXPECT_EQ(parameter->getValue(), before) << value;
+            }
+            EXPECT_TRUE(std::isfinite(p.parameters.getRawParameterValue(ranged->getParameterID())->load()));
+        }
+    }
+}
