@@ -254,11 +254,18 @@ void DravonContent::paintTransport(juce::Graphics& g) const
                            12.0f, 1.0f);
 
     auto line = songInfoArea;
+    g.setColour(palette.text);
+    g.setFont(bold(13.0f));
+    if (timeText.isEmpty())
+    {
+        // Without a song there is no time to show: the caption ("No song loaded (drop a file
+        // here)") may take the whole line, a little narrower rather than cut.
+        g.drawFittedText(songCaption, line, juce::Justification::centredLeft, 1, 0.8f);
+        return;
+    }
     const auto timeArea = line.removeFromRight(std::min(line.getWidth(), 110));
+    g.drawText(songCaption, line, juce::Justification::centredLeft, true);
     g.setColour(palette.textDim);
     g.setFont(juce::Font(12.5f, juce::Font::plain));
     g.drawText(timeText, timeArea, juce::Justification::centredRight, true);
-    g.setColour(palette.text);
-    g.setFont(bold(13.0f));
-    g.drawText(songCaption, line, juce::Justification::centredLeft, true);
 }
