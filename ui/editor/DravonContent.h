@@ -87,6 +87,10 @@ public:
     juce::Rectangle<int> getBrandArea() const noexcept { return brandArea; }
     juce::Rectangle<int> getTransportArea() const noexcept { return transportArea; }
     juce::Rectangle<int> getSongInfoArea() const noexcept { return songInfoArea; }
+    // The song line as the poll keeps it, and the editor's analyser of the output.
+    const juce::String& getSongCaption() const noexcept { return songCaption; }
+    const juce::String& getTimeText() const noexcept { return timeText; }
+    const SpectrumModel& getSpectrumModel() const noexcept { return spectrumModel; }
 
     //==============================================================================
     // Where the menus and dialogs hand their answers; tests answer them as a user would.

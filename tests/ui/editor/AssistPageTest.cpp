@@ -1,6 +1,8 @@
 #include "ui/editor/AssistPage.h"
+#include "engine/planner/StyleProfiles.h"
 #include "processor/DravonAudioProcessor.h"
 #include "tests/ui/support/ComponentRender.h"
+#include "tests/ui/support/RepaintCounter.h"
 #include "ui/kit/DravonLook.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +203,176 @@ TEST_F(AssistPageTest, ShowStatusKeepsTheOldStatusForASmallProgressStep)
     page.showStatus(status);
     EXPECT_EQ(page.getStatus().hint, status.hint);
     EXPECT_FLOAT_EQ(page.getStatus().progress, 0.407f);
+}
+
+//==============================================================================
+// The live status, read from the processor as the poll asks for it.
+namespace
+{
+class AssistStatus : public AssistPageTest
+{
+protected:
+    AssistStatus() { processor.prepareToPlay(rate, block); }
+
+    // Loud noise through processBlock: every sample is captured while listening.
+    void play(std::int64_t samples)
+    {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        juce::Random random(5);
+        for (std::int64_t done = 0; done < samples; done += block)
+        {
+            const auto n = static_cast<int>(std::min<std::int64_t>(block, samples - done));
+            buffer.setSize(2, n, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample(ch, i, random.nextBool() ? 0.2f : -0.2f);
+            processor.processBlock(buffer, midi);
+        }
+    }
+
+    void installSong()
+    {
+        auto song = std::make_shared<TrackSlot>();
+        song->path = "/music/song.wav";
+        song->audio.setSize(2, 44100);
+        song->audio.clear();
+        processor.getTrackLibrary().install(song, TrackLibrary::Kind::song);
+    }
+
+    void setState(BackgroundJobState state) { processor.jobs.masterItState = static_cast<std::int32_t>(state); }
+
+    const AssistPage::Status& status() const { return page.getStatus(); }
+
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 4800;
+};
+} // namespace
+
+TEST_F(AssistStatus, BeforeAnySongOrCapture)
+{
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, "No song yet.");
+    EXPECT_EQ(status().hint, "Load a song, or press Listen and play it.");
+    EXPECT_EQ(status().targetDescription, "No style, Balanced");
+    EXPECT_EQ(status().targetLoudness, juce::String(computeTargetLufs(processor.getAssistChoices()), 1));
+    EXPECT_EQ(status().ceilingLine, "Peaks kept under -1.0 dBTP");
+    EXPECT_EQ(status().progress, 0.0f);
+    EXPECT_FALSE(page.masterItButton.isEnabled());
+    EXPECT_FALSE(page.undoButton.isEnabled());
+    EXPECT_EQ(page.listenButton.getButtonText(), "LISTEN");
+    EXPECT_FALSE(page.listenButton.getToggleState());
+
+    installSong();
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, "Song loaded. Ready to master.");
+    EXPECT_EQ(status().hint, "Ready: press Master It. Use the tabs to fine-tune.");
+    EXPECT_TRUE(page.masterItButton.isEnabled());
+}
+
+TEST_F(AssistStatus, ListeningCountsTheCaptureAndACaptureLongerThanFiveSecondsCanBeMastered)
+{
+    processor.startListening(static_cast<std::size_t>(10 * rate));
+    page.updateStatus();
+    EXPECT_TRUE(page.listenButton.getToggleState());
+    EXPECT_EQ(page.listenButton.getButtonText(), "STOP + MASTER  0:00");
+    EXPECT_EQ(status().statusLine, "Listening. Play your song from the start.");
+
+    play(static_cast<std::int64_t>(rate) - 1);
+    page.updateStatus();
+    EXPECT_EQ(processor.capture.capturedSamples.load(), static_cast<std::int64_t>(rate) - 1);
+    EXPECT_EQ(status().statusLine, "Listening. Play your song from the start.");
+    play(1);
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, "Listening... stop playback when the song ends.");
+    EXPECT_EQ(page.listenButton.getButtonText(), "STOP + MASTER  0:01");
+
+    // Exactly five seconds of capture are not enough to master; one sample more is.
+    play(4 * static_cast<std::int64_t>(rate));
+    page.updateStatus();
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 5 * static_cast<std::int64_t>(rate));
+    EXPECT_EQ(status().hint, "Load a song, or press Listen and play it.");
+    play(1);
+    page.updateStatus();
+    EXPECT_EQ(status().hint, "Ready: press Master It. Use the tabs to fine-tune.");
+    EXPECT_FALSE(page.masterItButton.isEnabled()); // not while listening
+    installSong();
+    page.updateStatus();
+    EXPECT_FALSE(page.masterItButton.isEnabled()); // not even with a song
+
+    // Pressing LISTEN again stops listening and starts Master It.
+    uitest::click(page.listenButton);
+    EXPECT_FALSE(processor.capture.listening.load());
+    page.updateStatus();
+    EXPECT_FALSE(page.listenButton.getToggleState());
+    EXPECT_EQ(page.listenButton.getButtonText(), "LISTEN");
+    EXPECT_EQ(processor.jobs.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::running));
+    EXPECT_FALSE(page.masterItButton.isEnabled());
+    while (processor.jobs.masterItState.load() == static_cast<std::int32_t>(BackgroundJobState::running))
+        juce::Thread::sleep(5);
+}
+
+TEST_F(AssistStatus, StatusLineOfEachMasterItState)
+{
+    // Running: the processor's stage, the rounded percentage and the bar.
+    setState(BackgroundJobState::running);
+    processor.jobs.masterItProgress = 0.37f;
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, processor.getMasterItStatus() + "...  37%");
+    EXPECT_FLOAT_EQ(status().progress, 0.37f);
+    EXPECT_FALSE(page.masterItButton.isEnabled());
+    processor.jobs.masterItProgress = 0.125f;
+    page.updateStatus();
+    EXPECT_TRUE(status().statusLine.endsWith("...  12%")); // the tie goes to the even number
+
+    // Finished, but no report stored: an empty line.
+    setState(BackgroundJobState::finished);
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, "");
+    EXPECT_EQ(status().progress, 0.0f);
+
+    // Failed without a reason of the processor's own: the general sentence.
+    setState(BackgroundJobState::failed);
+    page.updateStatus();
+    EXPECT_EQ(status().statusLine, "Couldn't master: play at least 10 seconds of music first.");
+}
+
+TEST_F(AssistStatus, TargetCardFollowsTheChoices)
+{
+    const struct
+    {
+        float style, character, loudness, ceiling;
+        const char* ceilingLine;
+    } cases[] {
+        { 3.0f, 0.0f, 1.0f, -0.5f, "Peaks kept under -0.5 dBTP" },
+        // Broadcast keeps the plan a decibel under full scale, whatever the knob says.
+        { 18.0f, 2.0f, 5.0f, -0.5f, "Peaks kept under -1.0 dBTP" },
+        { 18.0f, 1.0f, 5.0f, -2.0f, "Peaks kept under -2.0 dBTP" },
+    };
+    for (const auto& k : cases)
+    {
+        processor.setParameterValue("as_genre", k.style);
+        processor.setParameterValue("as_char", k.character);
+        processor.setParameterValue("as_loud", k.loudness);
+        processor.setParameterValue("lim_ceil", k.ceiling);
+        page.updateStatus();
+        const auto choices = processor.getAssistChoices();
+        const auto style = k.style == 18.0f ? juce::String("No style") : juce::String(getStyleProfile(3).name);
+        EXPECT_EQ(status().targetDescription, style + ", " + getCharacterName(static_cast<int>(k.character)));
+        EXPECT_EQ(status().targetLoudness, juce::String(computeTargetLufs(choices), 1));
+        EXPECT_EQ(status().ceilingLine, k.ceilingLine);
+    }
+}
+
+TEST_F(AssistStatus, RepaintsOnlyWhenWhatItShowsChanged)
+{
+    page.setVisible(true); // only a visible component asks for repaints
+    page.updateStatus();
+    uitest::RepaintCounter repaints(page);
+    page.updateStatus();
+    page.updateStatus();
+    EXPECT_EQ(repaints.count(), 0);
+    installSong();
+    page.updateStatus();
+    EXPECT_GT(repaints.count(), 0);
 }
