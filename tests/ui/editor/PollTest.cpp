@@ -6,6 +6,7 @@
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/SyntheticSong.h"
 #include "tests/ui/support/ComponentRender.h"
+#include "tests/ui/support/CountingEditorAccess.h"
 #include "tests/ui/support/RepaintCounter.h"
 #include "ui/editor/DravonAudioProcessorEditor.h"
 #include "ui/editor/DravonContent.h"
@@ -707,4 +708,29 @@ TEST_F(Poll, WithoutATimeTheSongCaptionTakesTheWholeLine)
     const uitest::ComponentRender withSong(c, 1.0f, p.background);
     EXPECT_EQ(withSong.countMatching(timeArea, p.text, 20), 0);
     EXPECT_GT(withSong.countMatching(timeArea, p.textDim, 40), 5);
+}
+
+TEST_F(Poll, EachTickTakesTheTrackLockOnceAndCopiesTheReportOnlyWhenANewOneIsThere)
+{
+    ASSERT_TRUE(loadSong(folder.writeSine("Song.wav", 10.0, 44100.0)));
+    ASSERT_TRUE(loadReference(folder.write("Reference.wav", makeProgrammeSong(4.0, 44100.0, 0.5))));
+    CountingEditorAccess access(processor);
+    zui::DravonLook look;
+    DravonContent counted(access, look);
+    counted.setLookAndFeel(&look);
+    counted.setSize(DravonContent::canvasWidth, DravonContent::canvasHeight);
+
+    counted.timerCallback(); // the first tick finds the report state new
+    access.trackLocks = 0;
+    access.reportCopies = 0;
+    for (int i = 0; i < 45; ++i) // every cadence: the equaliser curve, the history, the coach
+    {
+        playNoise(hostBlock);
+        counted.timerCallback();
+        EXPECT_EQ(access.trackLocks, i + 1) << "tick " << i;
+    }
+    EXPECT_EQ(access.reportCopies, 0);
+    EXPECT_EQ(counted.refCard.getName(), "Reference");
+    EXPECT_EQ(counted.getSongCaption(), "Song.wav");
+    counted.setLookAndFeel(nullptr);
 }
