@@ -734,3 +734,30 @@ TEST_F(Poll, EachTickTakesTheTrackLockOnceAndCopiesTheReportOnlyWhenANewOneIsThe
     EXPECT_EQ(counted.getSongCaption(), "Song.wav");
     counted.setLookAndFeel(nullptr);
 }
+
+TEST_F(Poll, ARestoredReportShowsInTheReportViewLineByLine)
+{
+    auto& c = content();
+    tick();
+    // A report saved with the project, restored as a host would: two steps, no warnings.
+    juce::MemoryBlock seed;
+    processor.getStateInformation(seed);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(seed.getData(), static_cast<int>(seed.getSize()));
+    ASSERT_NE(xml, nullptr);
+    xml->deleteAllChildElementsWithTagName("EXTRA");
+    xml->addChildElement(
+        juce::parseXML(
+            "<EXTRA report=\"Trim +2.0 dB&#10;Glue on\" targetLufs=\"-14\" outLufs=\"-14.1\" outTp=\"-1.0\"/>")
+            .release());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary(*xml, state);
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    tick();
+    EXPECT_EQ(c.coachPanel.reportText, "WHAT VESK DID\n  " + juce::String::fromUTF8("\xe2\x80\xa2 ")
+                                           + "Trim +2.0 dB\n  " + juce::String::fromUTF8("\xe2\x80\xa2 ")
+                                           + "Glue on\n");
+    EXPECT_EQ(c.coachPanel.report.getText(), c.coachPanel.reportText);
+    EXPECT_FALSE(c.coachPanel.showReport); // no run finished while the window was open
+    EXPECT_EQ(c.assistPage.getStatus().statusLine, "No song yet.");
+}
