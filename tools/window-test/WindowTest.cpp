@@ -10,8 +10,9 @@
 //
 // In the "Studio" run the settings cog must open a menu in the theme's panel colour, whose
 // "Look" > "Paper" turns the window to the Paper colours at once (and into the settings file),
-// and Load must open the song dialog over the editor, at the Music folder, listing its audio
-// files only.
+// Load must open the song dialog over the editor, at the Music folder, listing its audio
+// files only; the file chosen there, which is no audio, must be reported in a box over the
+// window that Return closes.
 //
 // One screenshot of the editor per page and theme is written into the output folder, and one
 // of the open settings menu, of the window after "Paper" and of the song dialog.
@@ -386,6 +387,37 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
         closed = shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), paper.inset);
     }
     check(closed, theme + ": Cancel closes the song dialog");
+
+    // A song that cannot be read, chosen in the dialog, is reported in a box over the window:
+    // its card in the panel colour, a veil over the rest that Return takes away with the box.
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    pause(800);
+    const auto row = onScreen(editor, 426.0f, 228.0f);
+    xdotool({ "mousemove", "--sync", juce::String(row.x), juce::String(row.y) });
+    pause(60);
+    xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
+    xdotool({ "mousemove", "--sync", "0", "0" });
+    const auto veiled = paper.panel.overlaidWith(paper.background.withAlpha(0.6f));
+    bool boxShown = false;
+    for (int attempt = 0; attempt < 30 && !boxShown; ++attempt)
+    {
+        pause(150);
+        shot = ScreenShot::capture(shotFile);
+        boxShown = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
+                   && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), paper.panel);
+    }
+    check(boxShown, theme + ": a song that cannot be read shows its box over a veiled window");
+    if (shot.has_value())
+        shot->save(output.getChildFile("load-error-paper.png"), editor);
+    xdotool({ "key", "Return" });
+    bool boxGone = false;
+    for (int attempt = 0; attempt < 20 && !boxGone; ++attempt)
+    {
+        pause(150);
+        shot = ScreenShot::capture(shotFile);
+        boxGone = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), paper.panel);
+    }
+    check(boxGone, theme + ": Return closes the box");
 }
 
 // Drags the editor's resize corner by (dx, dy) as a user would.
