@@ -51,8 +51,9 @@ struct Library
 {
     TransportState transport;
     JobStatus jobs;
-    JobPool pool { 2 };
+    // The pool last, as in the processor: it ends its jobs before what they use goes.
     TrackLibrary library { transport, jobs, pool };
+    JobPool pool { 2 };
 
     bool loadAndWait(const juce::File& file, TrackLibrary::Kind kind)
     {
@@ -64,8 +65,9 @@ struct Library
 struct Exporter
 {
     JobStatus jobs;
-    JobPool pool { 1 };
+    // The pool last, as in the processor: it ends its jobs before what they use goes.
     SongExporter exporter { jobs, pool };
+    JobPool pool { 1 };
 
     bool ended()
     {
