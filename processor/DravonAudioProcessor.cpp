@@ -136,6 +136,8 @@ void DravonAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     prepared = true;
 }
 
+void DravonAudioProcessor::releaseResources() { trackLibrary.releaseBlockTracks(); }
+
 void DravonAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { processAudio(buffer); }
 
 void DravonAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -189,7 +191,7 @@ void DravonAudioProcessor::processPiece(float* left, float* right, int numSample
 
     metering.beginBlock();
     const double hostRate = currentSampleRate.load();
-    const auto tracks = trackLibrary.tryTakeForBlock();
+    const auto& tracks = trackLibrary.tracksForBlock(); // the previous block's when the lock is busy
 
     // In song mode the song replaces the live input (silence while paused).
     if (transport.songMode.load() && tracks.song != nullptr)
@@ -213,7 +215,6 @@ void DravonAudioProcessor::processPiece(float* left, float* right, int numSample
 
     analyserRing.write(left, right, numSamples);
     metering.publish(numSamples, hostRate);
-    // The block's track copies are released here; the slots stay alive in their owners.
 }
 
 std::optional<bool> DravonAudioProcessor::readHostIsPlaying() noexcept

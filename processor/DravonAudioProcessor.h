@@ -70,7 +70,9 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
+    // Lets go of the tracks the audio thread kept from its last block, so that songs replaced
+    // while no audio runs can be freed.
+    void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Bypassed by the host: the input comes out unprocessed, delayed by the reported latency
     // like the processed signal, so the host's latency compensation stays right.

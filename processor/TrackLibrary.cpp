@@ -85,7 +85,7 @@ void TrackLibrary::install(std::shared_ptr<TrackSlot> slot, Kind kind)
         installListener(*slot, kind);
     if (kind != Kind::reference)
         transport.songPlaying = false;
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     // Room for the replaced slot first, so the install itself cannot fail half-way.
     retiredTracks.reserve(retiredTracks.size() + 1);
     auto& slotInUse = kind == Kind::reference ? reference : song;
@@ -113,7 +113,7 @@ void TrackLibrary::clearReference()
     // without installing or reporting anything.
     ++referenceLoadRequests;
     jobs.referenceLoading = false;
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     if (reference != nullptr)
         retiredTracks.push_back(std::move(reference));
     reference.reset();
@@ -125,7 +125,7 @@ void TrackLibrary::freeRetiredTracks()
     // here on the message thread, so the audio thread's try-lock is never kept waiting.
     std::vector<std::shared_ptr<TrackSlot>> unused;
     {
-        const std::lock_guard<std::mutex> lock(trackLock);
+        const auto lock = lockTracks();
         for (auto it = retiredTracks.begin(); it != retiredTracks.end();)
         {
             if (it->use_count() == 1)
@@ -143,34 +143,48 @@ void TrackLibrary::freeRetiredTracks()
 
 std::shared_ptr<TrackSlot> TrackLibrary::getSong() const
 {
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     return song;
 }
 
 std::shared_ptr<TrackSlot> TrackLibrary::getReference() const
 {
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     return reference;
 }
 
 LoadedTracks TrackLibrary::getSongAndReference() const
 {
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     return { song, reference };
 }
 
-TrackLibrary::BlockTracks TrackLibrary::tryTakeForBlock() const noexcept
+const TrackLibrary::BlockTracks& TrackLibrary::tracksForBlock() noexcept
 {
-    BlockTracks tracks;
-    std::unique_lock<std::mutex> lock(trackLock, std::try_to_lock);
+    const std::unique_lock<std::mutex> lock(trackLock, std::try_to_lock);
     if (lock.owns_lock())
     {
-        tracks.song = song;
-        tracks.reference = reference;
-        tracks.songGeneration = songInstallCount;
-        tracks.referenceGeneration = referenceInstallCount;
+        // The copies replaced here are still held by song, reference or the retire list
+        // (the sweep keeps every track the audio thread holds), so this frees nothing.
+        blockTracks.song = song;
+        blockTracks.reference = reference;
+        blockTracks.songGeneration = songInstallCount;
+        blockTracks.referenceGeneration = referenceInstallCount;
     }
-    return tracks;
+    return blockTracks;
+}
+
+void TrackLibrary::releaseBlockTracks()
+{
+    const auto lock = lockTracks();
+    blockTracks.song.reset();
+    blockTracks.reference.reset();
+}
+
+std::unique_lock<std::mutex> TrackLibrary::lockTracks() const
+{
+    ++lockAcquisitions;
+    return std::unique_lock<std::mutex>(trackLock);
 }
 
 void TrackLibrary::setLoadMessage(const juce::String& message)
@@ -201,6 +215,6 @@ juce::String TrackLibrary::getLoadMessage() const
 
 std::size_t TrackLibrary::getNumRetiredTracks() const
 {
-    const std::lock_guard<std::mutex> lock(trackLock);
+    const auto lock = lockTracks();
     return retiredTracks.size();
 }

@@ -20,6 +20,11 @@
 // and retiring replaced tracks until the message thread frees them. The audio thread only
 // ever tries the track lock and copies the pointers, and never frees a track: a replaced one
 // waits in the retire list until nobody else holds it.
+//
+// The audio thread keeps the tracks of its last block: when its try of the lock fails, it
+// plays on with them instead of falling back to the live input for that block. It swaps them
+// for the installed ones only while it holds the lock, so the retire sweep (under the same
+// lock) always sees its copies and never leaves it the last owner of a track.
 class TrackLibrary
 {
 public:
@@ -30,8 +35,8 @@ public:
         reference
     };
 
-    // The tracks one audio block works with; empty when the lock was busy. The generations
-    // change with every install, so the player knows a new track from the one it played.
+    // The tracks one audio block works with. The generations change with every install, so
+    // the player knows a new track from the one it played.
     struct BlockTracks
     {
         std::shared_ptr<TrackSlot> song, reference;
@@ -74,9 +79,20 @@ public:
 
     std::size_t getNumRetiredTracks() const;
 
+    // Holds the track lock as every reader off the audio thread does (tests hold it to make
+    // the audio thread's try fail). Every such wait for the lock is counted.
+    std::unique_lock<std::mutex> lockTracks() const;
+    std::uint64_t getLockAcquisitions() const noexcept { return lockAcquisitions.load(); }
+
+    // Drops the audio thread's copies, so that tracks replaced meanwhile can be freed while
+    // no audio runs. Only while processing is suspended (releaseResources).
+    void releaseBlockTracks();
+
     //==============================================================================
-    // Audio thread: one try of the track lock.
-    BlockTracks tryTakeForBlock() const noexcept;
+    // Audio thread, once per block: one try of the track lock. With the lock, the installed
+    // tracks; without it, the tracks of the previous block. The copies stay held until the
+    // next block that gets the lock, so nothing is ever released here outside the lock.
+    const BlockTracks& tracksForBlock() noexcept;
 
 private:
     void finishLoad(std::shared_ptr<TrackSlot> slot, const juce::String& message, Kind kind, std::uint64_t request);
@@ -92,9 +108,12 @@ private:
     juce::AudioFormatManager formatManager;
 
     mutable std::mutex trackLock;
+    mutable std::atomic<std::uint64_t> lockAcquisitions { 0 };
     std::shared_ptr<TrackSlot> song, reference;
     std::vector<std::shared_ptr<TrackSlot>> retiredTracks;
     std::uint64_t songInstallCount = 0, referenceInstallCount = 0; // under trackLock
+    // The audio thread's copies; replaced only under trackLock.
+    BlockTracks blockTracks;
 
     // Load requests, message thread: a finished load installs only when it is the latest.
     std::atomic<std::uint64_t> songLoadRequests { 0 }, referenceLoadRequests { 0 };

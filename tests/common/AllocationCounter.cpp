@@ -1,7 +1,7 @@
 #include "tests/common/AllocationCounter.h"
 
 // Replaces the global allocation functions of a test binary so that tests can prove a code
-// path allocates nothing. Counting is per thread, so other threads of a test (pools, timers)
+// path allocates (or frees) nothing. Counting is per thread, so other threads of a test (pools, timers)
 // never disturb a count.
 //
 // The whole family is replaced (plain, array, nothrow, aligned, sized), all on malloc and
@@ -16,6 +16,14 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t deallocations = 0;
+
+void release(void* p) noexcept
+{
+    if (counting && p != nullptr)
+        ++deallocations;
+    std::free(p);
+}
 
 void* tryAllocate(std::size_t size, std::size_t alignment) noexcept
 {
@@ -63,12 +71,15 @@ std::size_t alignmentOf(std::align_val_t alignment) noexcept { return static_cas
 ScopedAllocationCount::ScopedAllocationCount()
 {
     allocations = 0;
+    deallocations = 0;
     counting = true;
 }
 
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 
 std::size_t ScopedAllocationCount::count() const { return allocations; }
+
+std::size_t ScopedAllocationCount::frees() const { return deallocations; }
 
 // Plain and array.
 void* operator new(std::size_t size) { return allocate(size, defaultAlignment); }
@@ -92,15 +103,15 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 }
 
 // Every delete frees with free(): all of the above allocate with malloc or posix_memalign.
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }

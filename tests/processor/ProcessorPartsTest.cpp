@@ -8,12 +8,16 @@
 #include "processor/LiveMetering.h"
 #include "processor/TrackLibrary.h"
 #include "processor/TransportState.h"
+#include "tests/common/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -56,11 +60,11 @@ TEST(TrackLibrary, InstallsSetTheTransportByKind)
         t.songPlaying = true;
         t.songPosition = 5000.0;
         t.referencePosition = 7000.0;
-        const auto first = l.library.tryTakeForBlock();
+        const auto first = l.library.tracksForBlock();
 
         const auto slot = makeSlot(44100.0, 1000);
         l.library.install(slot, c.kind);
-        const auto block = l.library.tryTakeForBlock();
+        const auto block = l.library.tracksForBlock();
         EXPECT_EQ(t.songMode.load(), c.songMode);
         EXPECT_EQ(t.songPlaying.load(), c.songPlaying);
         if (c.kind == Kind::reference)
@@ -109,6 +113,82 @@ TEST(TrackLibrary, ReplacedTracksWaitUntilTheSweepFindsNobodyHoldingThem)
     EXPECT_EQ(l.library.getNumRetiredTracks(), 0u);
     EXPECT_TRUE(oldSong.expired());
     EXPECT_TRUE(oldReference.expired());
+}
+
+TEST(TrackLibrary, TheAudioThreadKeepsItsTracksWhileTheLockIsBusyAndFreesNone)
+{
+    Library l;
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::song);
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::reference);
+    auto firstBlock = l.library.tracksForBlock(); // a copy, as the test's own holder
+    ASSERT_NE(firstBlock.song, nullptr);
+    const std::weak_ptr<TrackSlot> oldSong = firstBlock.song;
+
+    const auto newSong = makeSlot(48000.0, 100);
+    l.library.install(newSong, TrackLibrary::Kind::song);
+    l.library.clearReference();
+
+    std::size_t frees = 0;
+    {
+        // The message thread holds the lock: the block goes on with the tracks it had.
+        std::atomic<bool> held { false }, release { false };
+        std::thread reader([&] {
+            const auto lock = l.library.lockTracks();
+            held = true;
+            while (!release.load())
+                std::this_thread::yield();
+        });
+        while (!held.load())
+            std::this_thread::yield();
+        const ScopedAllocationCount counter;
+        const auto& busy = l.library.tracksForBlock();
+        EXPECT_EQ(busy.song, firstBlock.song);
+        EXPECT_EQ(busy.reference, firstBlock.reference);
+        EXPECT_EQ(busy.songGeneration, firstBlock.songGeneration);
+        frees += counter.frees();
+        release = true;
+        reader.join();
+    }
+
+    // The sweep keeps what the audio thread still holds.
+    l.library.freeRetiredTracks();
+    EXPECT_EQ(l.library.getNumRetiredTracks(), 2u);
+    EXPECT_FALSE(oldSong.expired());
+
+    // The next block with the lock takes the new tracks; letting go of the old ones frees
+    // nothing on the audio thread: the retire list still holds them.
+    {
+        const ScopedAllocationCount counter;
+        const auto& free = l.library.tracksForBlock();
+        EXPECT_EQ(free.song, newSong);
+        EXPECT_EQ(free.reference, nullptr);
+        EXPECT_NE(free.songGeneration, firstBlock.songGeneration);
+        frees += counter.frees();
+    }
+    EXPECT_EQ(frees, 0u);
+    EXPECT_FALSE(oldSong.expired());
+
+    const std::weak_ptr<TrackSlot> oldReference = firstBlock.reference;
+    firstBlock = {};
+    l.library.freeRetiredTracks();
+    EXPECT_TRUE(oldSong.expired());
+    EXPECT_TRUE(oldReference.expired());
+    EXPECT_EQ(l.library.getNumRetiredTracks(), 0u);
+}
+
+TEST(TrackLibrary, EveryWaitForTheTrackLockIsCountedAndTheSnapshotWaitsOnce)
+{
+    Library l;
+    l.library.install(makeSlot(48000.0, 100), TrackLibrary::Kind::song);
+    const auto before = l.library.getLockAcquisitions();
+    const auto both = l.library.getSongAndReference();
+    EXPECT_EQ(l.library.getLockAcquisitions(), before + 1);
+    l.library.getSong();
+    l.library.getReference();
+    EXPECT_EQ(l.library.getLockAcquisitions(), before + 3);
+    // The audio thread's try is not a wait.
+    l.library.tracksForBlock();
+    EXPECT_EQ(l.library.getLockAcquisitions(), before + 3);
 }
 
 TEST(LevelMatchedCompare, DelaysByExactlyTheLatency)

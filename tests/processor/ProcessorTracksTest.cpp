@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -643,4 +645,154 @@ TEST_F(ProcessorTracksTest, SongPlaybackAndReferenceAuditionAllocateNothing)
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_TRUE(p.transport.songPlaying.load());
+}
+
+namespace
+{
+std::shared_ptr<TrackSlot> makeToneSlot(double rate, int samples, double baseHz = 220.0)
+{
+    auto slot = std::make_shared<TrackSlot>();
+    slot->audio = fixtures::makeTones(2, samples, rate, baseHz, 0.25f);
+    slot->sampleRate = rate;
+    slot->analysis.valid = true;
+    slot->analysis.integratedLufs = -18.0;
+    return slot;
+}
+
+// Holds the track lock on a thread of its own, as the message thread does while it copies the
+// tracks, until released.
+class TrackLockHolder
+{
+public:
+    explicit TrackLockHolder(TrackLibrary& library)
+        : thread([this, &library] {
+              const auto lock = library.lockTracks();
+              held = true;
+              while (!released.load())
+                  std::this_thread::yield();
+          })
+    {
+        while (!held.load())
+            std::this_thread::yield();
+    }
+    ~TrackLockHolder()
+    {
+        released = true;
+        thread.join();
+    }
+
+private:
+    std::atomic<bool> held { false }, released { false };
+    std::thread thread;
+};
+} // namespace
+
+TEST_F(ProcessorTracksTest, ABusyTrackLockKeepsTheSongPlayingInsteadOfTheLiveInput)
+{
+    // The same song through two instances, one of them with the track lock busy for a few
+    // blocks: the song plays on through those blocks, so both outputs are the same.
+    const auto song = makeToneSlot(48000.0, 48000 * 2);
+    const auto reference = makeToneSlot(48000.0, 48000 * 2, 330.0);
+    std::vector<float> outputs[2];
+    for (const bool busy : { false, true })
+    {
+        DravonAudioProcessor p;
+        p.prepareToPlay(48000.0, blockSize);
+        p.getTrackLibrary().install(song, TrackLibrary::Kind::song);
+        p.getTrackLibrary().install(reference, TrackLibrary::Kind::reference);
+        p.setPlaying(true);
+        auto& out = outputs[busy ? 1 : 0];
+        out = process(p, 4);
+        {
+            std::unique_ptr<TrackLockHolder> holder;
+            if (busy)
+                holder = std::make_unique<TrackLockHolder>(p.getTrackLibrary());
+            const auto during = process(p, 6);
+            out.insert(out.end(), during.begin(), during.end());
+        }
+        // The reference audition too goes on through a busy lock.
+        p.transport.referenceAudition = true;
+        {
+            std::unique_ptr<TrackLockHolder> holder;
+            if (busy)
+                holder = std::make_unique<TrackLockHolder>(p.getTrackLibrary());
+            const auto during = process(p, 4);
+            out.insert(out.end(), during.begin(), during.end());
+        }
+        EXPECT_EQ(p.transport.songPosition.load(), 14.0 * blockSize);
+    }
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    int different = 0;
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        different += outputs[0][i] != outputs[1][i] ? 1 : 0;
+    EXPECT_EQ(different, 0);
+    EXPECT_GT(*std::max_element(outputs[1].begin(), outputs[1].end()), 0.1f);
+}
+
+TEST_F(ProcessorTracksTest, TheAudioThreadFreesNoTrackWhileSongsAreReplacedAroundIt)
+{
+    // Another thread replaces the song and the reference, sweeps the retire list and now and
+    // then holds the track lock, while this thread runs the audio road with its heap use
+    // counted: it neither allocates nor frees anything, and every replaced track is freed
+    // by a sweep once the audio thread has let go of it.
+    DravonAudioProcessor p;
+    p.prepareToPlay(48000.0, blockSize);
+    p.getTrackLibrary().install(makeToneSlot(44100.0, 44100), TrackLibrary::Kind::song);
+    p.getTrackLibrary().install(makeToneSlot(48000.0, 48000), TrackLibrary::Kind::reference);
+    p.transport.loopSong = true;
+    p.setPlaying(true);
+    p.transport.referenceAudition = true;
+    process(p, 4);
+
+    std::vector<std::weak_ptr<TrackSlot>> replaced;
+    std::mutex replacedLock;
+    std::atomic<bool> stop { false };
+    std::thread messageThread([&] {
+        auto& library = p.getTrackLibrary();
+        for (int round = 0; !stop.load(); ++round)
+        {
+            const auto kind = round % 2 == 0 ? TrackLibrary::Kind::song : TrackLibrary::Kind::reference;
+            {
+                const auto old = library.getSongAndReference();
+                const std::lock_guard<std::mutex> guard(replacedLock);
+                replaced.push_back(kind == TrackLibrary::Kind::song ? old.song : old.reference);
+            }
+            library.install(makeToneSlot(round % 3 == 0 ? 96000.0 : 44100.0, 8192), kind);
+            if (round % 5 == 0)
+            {
+                const auto lock = library.lockTracks();
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
+            library.freeRetiredTracks();
+            std::this_thread::yield();
+        }
+    });
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0, frees = 0;
+    {
+        const ScopedAllocationCount counter;
+        for (int b = 0; b < 3000; ++b)
+        {
+            buffer.clear();
+            p.processBlock(buffer, midi);
+        }
+        allocations = counter.count();
+        frees = counter.frees();
+    }
+    stop = true;
+    messageThread.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+
+    // Suspended, the audio thread's last copies go; the sweep then frees every replaced track.
+    p.releaseResources();
+    p.timerCallback();
+    const std::lock_guard<std::mutex> guard(replacedLock);
+    ASSERT_GT(replaced.size(), 10u);
+    int alive = 0;
+    for (const auto& track : replaced)
+        alive += track.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 0);
 }
