@@ -129,13 +129,18 @@ public:
     //==============================================================================
     // Master It. All of these run on the message thread.
 
-    // Starts a listen capture of 12 minutes at the host rate and resets the meters.
+    // Starts a listen capture of 12 minutes at the host rate and resets the meters. When the
+    // capture's buffers already have that size, listening starts at once; otherwise they are
+    // made in the background (the capture state says preparing) and listening starts when
+    // they are ready. Nothing happens while listening or preparing.
     void startListening() override;
 
-    // Starts a listen capture into buffers of `capacity` samples per channel.
+    // Starts a listen capture into buffers of `capacity` samples per channel, here and now
+    // (allocating them on this thread when their size differs).
     void startListening(std::size_t capacity);
 
-    // Ends listening; more than 5 s of capture starts Master It on it.
+    // Ends listening; more than 5 s of capture starts Master It on it. While the buffers are
+    // still being made, drops the preparation instead: nothing is captured or planned.
     void stopListening() override;
 
     // Plans the loaded song (in song mode, or when the capture is 5 s or shorter) or the
@@ -224,6 +229,10 @@ private:
     void handleAsyncUpdate() override;
 
     void endFinishedCapture();
+    // Puts the buffers of a finished listen preparation in place and begins listening.
+    void finishListenPreparation();
+    // From a pool thread: work the message thread should pick up (a plan, capture buffers).
+    void announceBackgroundWork();
     void processPiece(float* left, float* right, int numSamples);
     void runChain(float* left, float* right, int numSamples, bool compareWithInput) noexcept;
     std::optional<bool> readHostIsPlaying() noexcept;
@@ -245,14 +254,14 @@ private:
     LiveMetering metering { meters };
     LevelMatchedCompare compare;
     AnalyserRing analyserRing;
-    ListenCapture listenCapture { capture };
     TrackPlayer trackPlayer;
 
     // The parts below post jobs to the pool, which is declared after them: it ends its
     // threads before any of them goes.
+    ListenCapture listenCapture { capture, pool, jobs.shuttingDown, [this] { announceBackgroundWork(); } };
     TrackLibrary trackLibrary { transport, jobs, pool };
     SongExporter exporter { jobs, pool };
-    MasterItRunner masterIt { jobs, pool, [this] { triggerAsyncUpdate(); } };
+    MasterItRunner masterIt { jobs, pool, [this] { announceBackgroundWork(); } };
     juce::ValueTree undoState;
 
     JobPool pool;

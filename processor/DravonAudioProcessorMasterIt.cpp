@@ -9,6 +9,9 @@
 namespace
 {
 constexpr double captureMinutes = 12.0;
+
+// Twelve minutes at a rate, per channel.
+std::size_t captureCapacity(double sampleRate) { return static_cast<std::size_t>(sampleRate * 60.0 * captureMinutes); }
 } // namespace
 
 //==============================================================================
@@ -16,8 +19,11 @@ bool DravonAudioProcessor::captureIsLongEnough() const noexcept { return listenC
 
 void DravonAudioProcessor::startListening()
 {
-    const double capacity = currentSampleRate.load() * 60.0 * captureMinutes;
-    startListening(static_cast<std::size_t>(capacity));
+    const auto capacity = captureCapacity(currentSampleRate.load());
+    if (listenCapture.hasCapacity(capacity))
+        startListening(capacity); // nothing to allocate: at once
+    else
+        listenCapture.prepareInBackground(capacity);
 }
 
 void DravonAudioProcessor::startListening(std::size_t capacity)
@@ -30,6 +36,11 @@ void DravonAudioProcessor::startListening(std::size_t capacity)
 
 void DravonAudioProcessor::stopListening()
 {
+    if (capture.preparing.load())
+    {
+        listenCapture.cancelPreparation();
+        return;
+    }
     listenCapture.stopListening();
     if (listenCapture.isLongEnough())
         startMasterIt();
@@ -38,8 +49,24 @@ void DravonAudioProcessor::stopListening()
 void DravonAudioProcessor::timerCallback()
 {
     endFinishedCapture();
+    finishListenPreparation(); // normally done by the asynchronous update already
     trackLibrary.freeRetiredTracks();
     trackPlayer.freeFinishedConversions();
+}
+
+void DravonAudioProcessor::finishListenPreparation()
+{
+    const double rate = currentSampleRate.load();
+    if (!listenCapture.finishPreparation(captureCapacity(rate), rate))
+        return;
+    metering.requestReset();
+    listenCapture.beginListening();
+}
+
+void DravonAudioProcessor::announceBackgroundWork()
+{
+    if (!jobs.shuttingDown.load())
+        triggerAsyncUpdate();
 }
 
 void DravonAudioProcessor::endFinishedCapture()
@@ -96,6 +123,8 @@ void DravonAudioProcessor::handleAsyncUpdate()
 {
     if (jobs.shuttingDown.load())
         return;
+
+    finishListenPreparation();
 
     auto result = masterIt.takePendingResult();
     if (!result)

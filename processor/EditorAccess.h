@@ -75,7 +75,13 @@ public:
     //==============================================================================
     // Listening, Master It, Undo and the coach's fixes.
     virtual const CaptureState& getCaptureState() const noexcept = 0;
+    // LISTEN: listening starts at once when the capture's buffers are ready for the host
+    // rate; otherwise they are made in the background (CaptureState::preparing, a state for
+    // LISTEN to show as on) and listening follows by itself. Nothing happens while listening
+    // or preparing.
     virtual void startListening() = 0;
+    // LISTEN again: ends listening (a capture long enough is planned), or, while preparing,
+    // drops the preparation so that nothing is captured.
     virtual void stopListening() = 0;
     virtual void startMasterIt() = 0;
     virtual juce::String getMasterItStatus() const = 0;

@@ -16,7 +16,16 @@ constexpr double minimumCaptureSeconds = 5.0;
 // The audio thread holds the capture for at most one block; this is far longer than any
 // block a host sends, yet short enough not to freeze the window if the audio thread stalls.
 constexpr auto captureWaitLimit = std::chrono::milliseconds(250);
+
+// Zeroed a piece at a time, so that a cancelled preparation ends within milliseconds.
+constexpr std::size_t preparationPiece = std::size_t { 1 } << 20;
 } // namespace
+
+ListenCapture::ListenCapture(CaptureState& sharedState, JobPool& jobPool, const std::atomic<bool>& cancel,
+                             std::function<void()> whenBuffersReady)
+    : state(sharedState), pool(jobPool), cancelled(cancel), buffersReady(std::move(whenBuffersReady))
+{
+}
 
 void ListenCapture::store(const float* left, const float* right, int numSamples) noexcept
 {
@@ -74,7 +83,7 @@ bool ListenCapture::waitUntilIdle() const noexcept
 
 bool ListenCapture::prepareToListen(std::size_t capacity, double sampleRate)
 {
-    if (state.listening.load())
+    if (state.listening.load() || state.preparing.load())
         return false;
     // A block that began before listening was last cleared may still be writing: the
     // buffers and counters are touched only once it has left.
@@ -131,4 +140,139 @@ void ListenCapture::copyCaptured(std::shared_ptr<std::vector<float>>& left,
     const auto count = static_cast<std::ptrdiff_t>(counted);
     left = std::make_shared<std::vector<float>>(bufferLeft.begin(), bufferLeft.begin() + count);
     right = std::make_shared<std::vector<float>>(bufferRight.begin(), bufferRight.begin() + count);
+}
+
+//==============================================================================
+bool ListenCapture::prepareInBackground(std::size_t capacity)
+{
+    if (state.listening.load() || state.preparing.load())
+        return false;
+
+    const auto request = ++preparationRequest;
+    state.preparing = true;
+    const bool posted = pool.addJob([this, capacity, request] {
+        makeBuffers(capacity, request);
+        if (buffersReady)
+            buffersReady();
+    });
+    if (!posted)
+    {
+        // No thread to prepare on: the preparation ends as one that found no memory would.
+        const std::lock_guard<std::mutex> lock(readyLock);
+        Buffers none;
+        none.request = request;
+        none.failed = true;
+        readyBuffers = std::move(none);
+    }
+    return true;
+}
+
+void ListenCapture::makeBuffers(std::size_t capacity, std::uint64_t request)
+{
+    const auto stale = [this, request] { return cancelled.load() || preparationRequest.load() != request; };
+    if (stale())
+        return; // dropped, or the processor goes, before anything was made
+    Buffers made;
+    made.request = request;
+    try
+    {
+        made.left.reserve(capacity);
+        made.right.reserve(capacity);
+        for (auto* channel : { &made.left, &made.right })
+            while (channel->size() < capacity)
+            {
+                if (stale())
+                    return; // freed here, on the pool's thread
+                channel->resize(std::min(capacity, channel->size() + preparationPiece), 0.0f);
+            }
+    }
+    catch (const std::bad_alloc&)
+    {
+        made = {};
+        made.request = request;
+        made.failed = true;
+    }
+    // Checked under the lock that cancelPreparation takes too, so a dropped preparation
+    // never leaves its buffers behind: stale ones are freed here, on the pool's thread.
+    const std::lock_guard<std::mutex> lock(readyLock);
+    if (!stale())
+        readyBuffers = std::move(made);
+}
+
+bool ListenCapture::finishPreparation(std::size_t capacity, double sampleRate)
+{
+    if (!state.preparing.load())
+        return false;
+
+    std::optional<Buffers> ready;
+    {
+        const std::lock_guard<std::mutex> lock(readyLock);
+        ready.swap(readyBuffers);
+    }
+    if (!ready.has_value())
+        return false; // still being made
+    if (ready->request != preparationRequest.load())
+    {
+        releaseInBackground(std::move(*ready)); // from a preparation dropped since
+        return false;
+    }
+    if (ready->failed)
+    {
+        // Twelve minutes did not fit: no capture rather than a half-sized one.
+        state.preparing = false;
+        return false;
+    }
+    if (ready->left.size() != capacity)
+    {
+        // The host rate changed while they were made: made again for the rate of now.
+        releaseInBackground(std::move(*ready));
+        state.preparing = false;
+        prepareInBackground(capacity);
+        return false;
+    }
+    // A block that began before listening was last cleared may still be writing: the buffers
+    // are swapped only once it has left, else on a later tick.
+    if (!waitUntilIdle())
+    {
+        const std::lock_guard<std::mutex> lock(readyLock);
+        readyBuffers = std::move(ready);
+        return false;
+    }
+
+    bufferLeft.swap(ready->left);
+    bufferRight.swap(ready->right);
+    releaseInBackground(std::move(*ready)); // the previous capture's buffers
+    state.capturedSamples = 0;
+    state.captureStarted = false;
+    state.captureComplete = false;
+    state.captureSampleRate = sampleRate;
+    return true;
+}
+
+void ListenCapture::cancelPreparation()
+{
+    if (!state.preparing.load())
+        return;
+    std::optional<Buffers> ready;
+    {
+        const std::lock_guard<std::mutex> lock(readyLock);
+        ++preparationRequest; // a preparation still running drops its buffers itself
+        ready.swap(readyBuffers);
+    }
+    state.preparing = false;
+    if (ready.has_value())
+        releaseInBackground(std::move(*ready));
+}
+
+void ListenCapture::releaseInBackground(Buffers&& old)
+{
+    if (old.left.capacity() == 0 && old.right.capacity() == 0)
+        return;
+    // Freed when the pool has run the job (or at once, here, when it cannot take one).
+    auto left = std::make_shared<std::vector<float>>(std::move(old.left));
+    auto right = std::make_shared<std::vector<float>>(std::move(old.right));
+    pool.addJob([left = std::move(left), right = std::move(right)]() mutable {
+        left.reset();
+        right.reset();
+    });
 }

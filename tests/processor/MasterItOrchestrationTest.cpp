@@ -194,6 +194,21 @@ protected:
         EXPECT_EQ(plain("as_custom"), -10.0f);
     }
 
+    // LISTEN's buffers are made in the background: waits for them and runs the asynchronous
+    // update that puts them in place, as the message loop would. True once listening.
+    bool finishListenPreparation(DravonAudioProcessor& p)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (p.capture.preparing.load())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            p.handleUpdateNowIfNeeded();
+        }
+        return p.capture.listening.load();
+    }
+
     // Runs the asynchronous update as the message loop would, counting what the host sees.
     HostRecorder applyPendingResult()
     {
@@ -224,6 +239,8 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     playHead.playing = true;
     processSilence(); // the audio thread sees the host playing
     processor.startListening();
+    EXPECT_TRUE(processor.capture.preparing.load()); // twelve minutes are made in the background
+    ASSERT_TRUE(finishListenPreparation(processor));
     EXPECT_TRUE(processor.capture.listening.load());
     EXPECT_TRUE(processor.capture.hostWasPlaying.load());
 
@@ -672,4 +689,77 @@ TEST(MasterItJob, ACancelledRunStopsBeforeAnyPlanning)
         EXPECT_TRUE(result.warnings.empty()) << (useSong ? "song" : "capture");
         EXPECT_TRUE(failure.isEmpty());
     }
+}
+
+TEST_F(MasterItOrchestrationTest, LISTENMakesItsBuffersInTheBackgroundAndCanBeCancelledMeanwhile)
+{
+    // 8 kHz keeps twelve minutes small here (5,760,000 samples a channel).
+    processor.prepareToPlay(8000.0, block);
+    const std::size_t twelveMinutes = 8000 * 60 * 12;
+    captureNoise(static_cast<std::int64_t>(5 * 8000) + 1); // a capture long enough at 8 kHz
+    processor.capture.listening = false;
+    ASSERT_TRUE(processor.captureIsLongEnough());
+
+    // LISTEN returns before the buffers are made; MASTER IT's capture is still the last one.
+    processor.startListening();
+    EXPECT_TRUE(processor.capture.preparing.load());
+    EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_TRUE(processor.captureIsLongEnough());
+    processor.startListening(); // pressed twice: still the one preparation
+    EXPECT_TRUE(processor.capture.preparing.load());
+
+    // LISTEN again while preparing drops it: nothing is captured, nothing is planned.
+    processor.stopListening();
+    EXPECT_FALSE(processor.capture.preparing.load());
+    EXPECT_EQ(stateOf(processor), State::idle);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    processor.timerCallback();
+    EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_TRUE(processor.captureIsLongEnough());
+    EXPECT_NE(processor.getListenCapture().getLeft().size(), twelveMinutes);
+
+    // Once made, the next update puts them in place and listening begins with fresh meters.
+    processor.startListening();
+    ASSERT_TRUE(finishListenPreparation(processor));
+    EXPECT_EQ(processor.getListenCapture().getLeft().size(), twelveMinutes);
+    EXPECT_EQ(processor.capture.capturedSamples.load(), 0);
+    EXPECT_EQ(processor.capture.captureSampleRate.load(), 8000.0);
+    EXPECT_TRUE(processor.getMetering().isResetPending());
+    processor.stopListening();
+
+    // The next LISTEN at the same rate finds its buffers and starts at once.
+    processor.startListening();
+    EXPECT_TRUE(processor.capture.listening.load());
+    EXPECT_FALSE(processor.capture.preparing.load());
+    processor.stopListening();
+}
+
+TEST_F(MasterItOrchestrationTest, TheTimerPutsPreparedBuffersInPlaceToo)
+{
+    processor.prepareToPlay(8000.0, block);
+    processor.startListening();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!processor.capture.listening.load() && std::chrono::steady_clock::now() < limit)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        processor.timerCallback();
+    }
+    EXPECT_TRUE(processor.capture.listening.load());
+    EXPECT_FALSE(processor.capture.preparing.load());
+}
+
+TEST(ListenShutdown, DestroyingTheProcessorWhileLISTENPreparesIsSafe)
+{
+    // At 96 kHz (twelve minutes are 276 MB a channel) the processor goes while the buffers
+    // are being made, before and after the job has started.
+    for (const int waitMs : { 0, 30 })
+    {
+        auto processor = std::make_unique<DravonAudioProcessor>();
+        processor->prepareToPlay(96000.0, block);
+        processor->startListening();
+        EXPECT_TRUE(processor->capture.preparing.load());
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        processor.reset();
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // no update left to run
 }

@@ -235,7 +235,9 @@ TEST(LevelMatchedCompare, MatchGainGlidesTowardsTheLoudnessDifference)
 TEST(ListenCapture, StoresFromTheFirstLoudSampleAndCopiesWhatWasCounted)
 {
     CaptureState state;
-    ListenCapture capture(state);
+    JobPool pool { 1 };
+    const std::atomic<bool> shuttingDown { false };
+    ListenCapture capture(state, pool, shuttingDown, {});
     int hostAsked = 0;
     const auto hostPlaying = [&hostAsked] {
         ++hostAsked;
@@ -271,6 +273,173 @@ TEST(ListenCapture, StoresFromTheFirstLoudSampleAndCopiesWhatWasCounted)
     capture.stopListening();
     EXPECT_FALSE(state.listening.load());
     EXPECT_FALSE(capture.isLongEnough());
+}
+
+namespace
+{
+// A listen capture with its own pool, whose one thread can be kept busy so that a preparation
+// waits behind it, and a count of the "buffers ready" calls.
+struct Listen
+{
+    CaptureState state;
+    JobPool pool { 1 };
+    std::atomic<bool> shuttingDown { false };
+    std::atomic<int> readyCalls { 0 };
+    ListenCapture capture { state, pool, shuttingDown, [this] { ++readyCalls; } };
+
+    // Keeps the pool's thread waiting until the returned gate is opened.
+    std::shared_ptr<std::atomic<bool>> holdPool()
+    {
+        auto open = std::make_shared<std::atomic<bool>>(false);
+        pool.addJob([open] {
+            while (!open->load())
+                std::this_thread::yield();
+        });
+        return open;
+    }
+
+    bool waitForReadyCalls(int calls)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (readyCalls.load() < calls)
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Captures `samples` loud samples into the listen in place.
+    void captureLoud(int samples)
+    {
+        std::vector<float> loud(static_cast<std::size_t>(samples), 0.25f);
+        capture.captureBlock(loud.data(), loud.data(), samples, 48000.0, [] { return std::optional<bool>(); });
+    }
+};
+} // namespace
+
+TEST(ListenCapture, BuffersAreMadeInTheBackgroundAndPutInPlaceByTheMessageThread)
+{
+    Listen l;
+    // A capture from before stays usable while the next one is prepared.
+    ASSERT_TRUE(l.capture.prepareToListen(500, 44100.0));
+    l.capture.beginListening();
+    l.captureLoud(300);
+    l.capture.stopListening();
+
+    auto gate = l.holdPool();
+    ASSERT_TRUE(l.capture.prepareInBackground(1000));
+    EXPECT_TRUE(l.state.preparing.load());
+    EXPECT_FALSE(l.state.listening.load());
+    EXPECT_FALSE(l.capture.prepareInBackground(1000)); // once at a time
+    EXPECT_FALSE(l.capture.prepareToListen(1000, 48000.0));
+    EXPECT_FALSE(l.capture.finishPreparation(1000, 48000.0)); // not made yet
+    EXPECT_EQ(l.capture.getLeft().size(), 500u);
+    EXPECT_EQ(l.state.capturedSamples.load(), 300);
+    EXPECT_EQ(l.state.captureSampleRate.load(), 44100.0);
+
+    *gate = true;
+    ASSERT_TRUE(l.waitForReadyCalls(1));
+    EXPECT_EQ(l.capture.getLeft().size(), 500u); // nothing moves until the message thread
+    ASSERT_TRUE(l.capture.finishPreparation(1000, 48000.0));
+    EXPECT_EQ(l.capture.getLeft().size(), 1000u);
+    EXPECT_EQ(l.capture.getRight().size(), 1000u);
+    EXPECT_EQ(l.state.capturedSamples.load(), 0);
+    EXPECT_EQ(l.state.captureSampleRate.load(), 48000.0);
+    EXPECT_TRUE(l.state.preparing.load()); // until listening begins
+    l.capture.beginListening();
+    EXPECT_TRUE(l.state.listening.load());
+    EXPECT_FALSE(l.state.preparing.load());
+    EXPECT_FALSE(l.capture.prepareInBackground(2000)); // not while listening
+
+    l.captureLoud(200);
+    EXPECT_EQ(l.state.capturedSamples.load(), 200);
+    EXPECT_FALSE(l.capture.finishPreparation(1000, 48000.0)); // nothing more to put in place
+}
+
+TEST(ListenCapture, LISTENAgainWhilePreparingDropsThePreparationAndKeepsTheLastCapture)
+{
+    for (const bool readyBeforeTheCancel : { false, true })
+    {
+        SCOPED_TRACE(readyBeforeTheCancel);
+        Listen l;
+        ASSERT_TRUE(l.capture.prepareToListen(500, 44100.0));
+        l.capture.beginListening();
+        l.captureLoud(300);
+        l.capture.stopListening();
+
+        auto gate = l.holdPool();
+        ASSERT_TRUE(l.capture.prepareInBackground(1000));
+        if (readyBeforeTheCancel)
+        {
+            *gate = true;
+            ASSERT_TRUE(l.waitForReadyCalls(1));
+        }
+        l.capture.cancelPreparation();
+        EXPECT_FALSE(l.state.preparing.load());
+        *gate = true;
+        ASSERT_TRUE(l.waitForReadyCalls(1));
+        EXPECT_FALSE(l.capture.finishPreparation(1000, 48000.0));
+        EXPECT_FALSE(l.state.listening.load());
+        EXPECT_EQ(l.capture.getLeft().size(), 500u);
+        EXPECT_EQ(l.state.capturedSamples.load(), 300);
+        EXPECT_EQ(l.state.captureSampleRate.load(), 44100.0);
+
+        // A new LISTEN prepares afresh and is not confused by the dropped one.
+        ASSERT_TRUE(l.capture.prepareInBackground(800));
+        ASSERT_TRUE(l.waitForReadyCalls(2));
+        ASSERT_TRUE(l.capture.finishPreparation(800, 48000.0));
+        EXPECT_EQ(l.capture.getLeft().size(), 800u);
+    }
+}
+
+TEST(ListenCapture, BuffersMadeForAnotherRateAreMadeAgain)
+{
+    // The host changed its rate while the buffers were made: they are made again for the
+    // twelve minutes of the new rate before listening begins.
+    Listen l;
+    ASSERT_TRUE(l.capture.prepareInBackground(1000));
+    ASSERT_TRUE(l.waitForReadyCalls(1));
+    EXPECT_FALSE(l.capture.finishPreparation(2000, 96000.0));
+    EXPECT_TRUE(l.state.preparing.load());
+    ASSERT_TRUE(l.waitForReadyCalls(2));
+    ASSERT_TRUE(l.capture.finishPreparation(2000, 96000.0));
+    EXPECT_EQ(l.capture.getLeft().size(), 2000u);
+    EXPECT_EQ(l.state.captureSampleRate.load(), 96000.0);
+}
+
+TEST(ListenCapture, APreparationStopsAtTheShutDown)
+{
+    // Raised while the buffers wait to be made: the job gives up without zeroing a thing
+    // (so a processor that goes meanwhile is not kept waiting), and nothing is put in place.
+    Listen l;
+    auto gate = l.holdPool();
+    ASSERT_TRUE(l.capture.prepareInBackground(std::size_t { 1 } << 28)); // a gigabyte a channel
+    l.shuttingDown = true;
+    *gate = true;
+    ASSERT_TRUE(l.waitForReadyCalls(1));
+    EXPECT_FALSE(l.capture.finishPreparation(std::size_t { 1 } << 28, 48000.0));
+    EXPECT_TRUE(l.capture.getLeft().empty());
+}
+
+TEST(ListenCapture, APreparationThatFindsNoMemoryEndsWithNothingStarted)
+{
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's allocator stops the program instead of failing the allocation";
+#else
+    Listen l;
+    ASSERT_TRUE(l.capture.prepareInBackground(std::size_t { 1 } << 42)); // sixteen terabytes a channel
+    ASSERT_TRUE(l.waitForReadyCalls(1));
+    EXPECT_FALSE(l.capture.finishPreparation(std::size_t { 1 } << 42, 48000.0));
+    EXPECT_FALSE(l.state.preparing.load());
+    EXPECT_FALSE(l.state.listening.load());
+    EXPECT_TRUE(l.capture.getLeft().empty());
+    // LISTEN can be pressed again.
+    ASSERT_TRUE(l.capture.prepareInBackground(100));
+    ASSERT_TRUE(l.waitForReadyCalls(2));
+    EXPECT_TRUE(l.capture.finishPreparation(100, 48000.0));
+#endif
 }
 
 TEST(LiveMetering, AReferenceIsHeardAtTheMastersLoudnessOnceFiveSecondsWereMeasured)
