@@ -181,11 +181,21 @@ TEST_F(AnalyserRingTest, APreparationOnAnotherThreadNeverDisturbsTheReader)
     };
     while (!done.load())
         take();
+    audio.join();
+
+    // One more preparation with the writer idle and old samples waiting (a full ring takes
+    // nothing new until its reader has come by): the reader then gets exactly what follows.
     while (take() > 0)
     {
     }
-    audio.join();
+    append(1000, 4000 * 256);
+    ring.requestReset();
+    append(256, 4000 * 256 + 1000);
+    int after = 0;
+    for (int n = take(); n > 0; n = take())
+        after += n;
+    EXPECT_EQ(after, 256);
+    EXPECT_EQ(previous, static_cast<float>(4000 * 256 + 1255));
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(mismatched, 0);
-    EXPECT_GE(previous, 0.0f);
 }
