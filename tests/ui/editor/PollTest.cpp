@@ -761,3 +761,24 @@ TEST_F(Poll, ARestoredReportShowsInTheReportViewLineByLine)
     EXPECT_FALSE(c.coachPanel.showReport); // no run finished while the window was open
     EXPECT_EQ(c.assistPage.getStatus().statusLine, "No song yet.");
 }
+
+TEST(PollUnprepared, BeforeAnyPreparationAndAtARateOfZeroThePollShowsTheStartingValues)
+{
+    DravonAudioProcessor processor; // a host may open the editor before it prepares
+    DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
+    auto& c = editor.getContent();
+    for (int i = 0; i < 15; ++i)
+        c.timerCallback();
+    EXPECT_EQ(c.meterPanel.correlation, 1.0f);
+    EXPECT_EQ(c.meterPanel.truePeak, -100.0f);
+    EXPECT_EQ(c.meterPanel.integrated, -70.0f);
+    EXPECT_EQ(c.meterPanel.history, std::vector<float>(5, -70.0f));
+    EXPECT_TRUE(c.coachPanel.issues.empty());
+    EXPECT_EQ(c.getSongCaption(), "No song loaded (drop a file here)");
+
+    processor.prepareToPlay(0.0, 0); // what a strict validator tries
+    for (int i = 0; i < 15; ++i)
+        c.timerCallback();
+    EXPECT_EQ(c.getSpectrumModel().getSampleRate(), 48000.0); // a rate of zero is not taken
+    EXPECT_EQ(c.meterPanel.history.size(), 10u);
+}
