@@ -1,5 +1,6 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/dsp/BiquadSeries.h"
 #include "engine/dsp/NearMath.h"
 #include "engine/dsp/NearMathBlock.h"
 
@@ -176,13 +177,34 @@ void Compressor::smoothTowards(double level, double x) noexcept
 void Compressor::computeGains(const double* left, const double* right, int n, double* gains) noexcept
 {
     constexpr int part = 128;
+    double detectLeft[part], detectRight[part];
     double levels[part];
     double decibels[part];
     for (int done = 0; done < n;)
     {
         const int m = std::min(part, n - done);
-        for (int k = 0; k < m; ++k)
-            levels[k] = detectorLevel(left[done + k], right[done + k]);
+        const double* dl = left + done;
+        const double* dr = right + done;
+        if (sidechainOn)
+        {
+            // The detector's high-pass with its state in registers over the part.
+            std::copy(dl, dl + m, detectLeft);
+            std::copy(dr, dr + m, detectRight);
+            Biquad* l = &sidechainLeft;
+            Biquad* r = &sidechainRight;
+            BiquadSeries::run(&l, &r, 1, detectLeft, detectRight, m);
+            dl = detectLeft;
+            dr = detectRight;
+        }
+        if (rmsCoeff > 0.0)
+            for (int k = 0; k < m; ++k)
+            {
+                meanSquare = rmsCoeff * meanSquare + (1.0 - rmsCoeff) * (dl[k] * dl[k] + dr[k] * dr[k]) / 2.0;
+                levels[k] = std::sqrt(meanSquare) * sineCrestFactor; // off the recursion: overlaps
+            }
+        else
+            for (int k = 0; k < m; ++k)
+                levels[k] = std::max(std::abs(dl[k]), std::abs(dr[k]));
         nearmath::levelsToDecibels(levels, decibels, m, floorDb);
         for (int k = 0; k < m; ++k)
         {

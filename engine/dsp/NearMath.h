@@ -197,10 +197,20 @@ template <typename V>
     return k * lanes<V>(log10TwoHi) + (k * lanes<V>(log10TwoLo) + logM * lanes<V>(log10E));
 }
 
-// e^x for the small arguments of smoothing coefficients, exp(-1 / (time x rate)): a short
-// series where |x| <= 1/8 (its last term below 2^-60), the full form elsewhere.
+// e^x for the small arguments of smoothing coefficients, exp(-1 / (time x rate)), which sit on
+// the recursion of a smoothed gain, so their latency counts: where |x| <= 1/64 a series of
+// degree 8 in two halves evaluated side by side (its first missing term is below 2^-58
+// relative), up to 1/8 one of degree 11, the full form elsewhere.
 inline double expSmall(double x) noexcept
 {
+    if (x >= -0.015625 && x <= 0.015625)
+    {
+        const double x2 = x * x;
+        const double x4 = x2 * x2;
+        const double low = (1.0 + x) + x2 * (0.5 + x * (1.0 / 6.0)); // 1 + x + x^2/2 + x^3/6
+        const double high = (1.0 / 24.0 + x * (1.0 / 120.0)) + x2 * (1.0 / 720.0 + x * (1.0 / 5040.0)); // x^4 ..
+        return low + x4 * (high + x4 * (1.0 / 40320.0));
+    }
     if (!(x >= -0.125 && x <= 0.125))
         return nearmath::exp(x);
     double p = 1.0 / 39916800.0;

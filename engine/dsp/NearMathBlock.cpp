@@ -13,7 +13,8 @@ enum class Function
 {
     levelsToDecibels,
     decibelsToGains,
-    tanhOf
+    tanhOf,
+    sinTurnsOf
 };
 
 template <Function F, typename V>
@@ -23,6 +24,8 @@ template <Function F, typename V>
         return levelToDecibels(x, a);
     else if constexpr (F == Function::decibelsToGains)
         return nearmath::decibelsToGain(x);
+    else if constexpr (F == Function::sinTurnsOf)
+        return nearmath::sinTurns(a == 1.0 ? x : lanes<V>(a) * x);
     else if (b == 0.0)
         return nearmath::tanh(x * lanes<V>(a)); // as the scalar curves write it
     else
@@ -93,4 +96,9 @@ void nearmath::decibelsToGains(const double* db, double* out, int n) noexcept
 void nearmath::tanhOf(const double* x, double* out, int n, double scale, double offset) noexcept
 {
     dispatch<Function::tanhOf>(x, out, n, scale, offset);
+}
+
+void nearmath::sinTurnsOf(const double* p, double* out, int n, double multiple) noexcept
+{
+    dispatch<Function::sinTurnsOf>(p, out, n, multiple, 0.0);
 }

@@ -14,4 +14,6 @@ void decibelsToGains(const double* db, double* out, int n) noexcept;
 
 // out[k] = tanh(x[k] x scale + offset) (without the addition when offset is 0).
 void tanhOf(const double* x, double* out, int n, double scale, double offset) noexcept;
+// out[k] = sinTurns(multiple x p[k]) (without the multiplication when multiple is 1).
+void sinTurnsOf(const double* p, double* out, int n, double multiple) noexcept;
 } // namespace nearmath

@@ -13,28 +13,45 @@ constexpr int taps = StereoHalfBandOversampler::tapCount;
 // out[k] = scale x (sum over i in order of tap i x newest[k - i]) + (centre ? 0.5 x centre[k] : 0),
 // for k = 0..n-1, several outputs side by side in each vector and several vectors at once
 // (each output's sum still runs tap by tap, as the scalar code does).
-template <typename V, int Groups>
-[[gnu::always_inline]] inline void firGroups(const double* tapValues, const double* newest, int k, double scale,
-                                             const double* centre, double* out) noexcept
+template <typename V>
+[[gnu::always_inline]] inline void finishGroup(V sum, const double* centre, double scale, int at, double* out) noexcept
+{
+    const V result =
+        centre != nullptr ? broadcastLanes<V>(0.5) * loadLanes<V>(centre + at) + sum : broadcastLanes<V>(scale) * sum;
+    storeLanes<V>(out + at, result);
+}
+
+// Four vectors of outputs at once, each sum in its own register.
+template <typename V>
+[[gnu::always_inline]] inline void firFourGroups(const double* tapValues, const double* newest, int k, double scale,
+                                                 const double* centre, double* out) noexcept
 {
     constexpr int lanes = LaneCount<V>::value;
-    V sum[Groups];
-    for (int g = 0; g < Groups; ++g)
-        sum[g] = V {};
-#pragma GCC unroll 64
+    V s0 {}, s1 {}, s2 {}, s3 {};
+    const double* x = newest + k;
+#pragma GCC unroll 8
     for (int i = 0; i < taps; ++i)
     {
         const V t = broadcastLanes<V>(tapValues[i]);
-        for (int g = 0; g < Groups; ++g)
-            sum[g] = sum[g] + t * loadLanes<V>(newest + k + g * lanes - i);
+        s0 = s0 + t * loadLanes<V>(x - i);
+        s1 = s1 + t * loadLanes<V>(x + lanes - i);
+        s2 = s2 + t * loadLanes<V>(x + 2 * lanes - i);
+        s3 = s3 + t * loadLanes<V>(x + 3 * lanes - i);
     }
-    for (int g = 0; g < Groups; ++g)
-    {
-        const int at = k + g * lanes;
-        const V result = centre != nullptr ? broadcastLanes<V>(0.5) * loadLanes<V>(centre + at) + sum[g]
-                                           : broadcastLanes<V>(scale) * sum[g];
-        storeLanes<V>(out + at, result);
-    }
+    finishGroup(s0, centre, scale, k, out);
+    finishGroup(s1, centre, scale, k + lanes, out);
+    finishGroup(s2, centre, scale, k + 2 * lanes, out);
+    finishGroup(s3, centre, scale, k + 3 * lanes, out);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void firOneGroup(const double* tapValues, const double* newest, int k, double scale,
+                                               const double* centre, double* out) noexcept
+{
+    V s {};
+    for (int i = 0; i < taps; ++i)
+        s = s + broadcastLanes<V>(tapValues[i]) * loadLanes<V>(newest + k - i);
+    finishGroup(s, centre, scale, k, out);
 }
 
 template <typename V>
@@ -44,9 +61,9 @@ template <typename V>
     constexpr int lanes = LaneCount<V>::value;
     int k = 0;
     for (; k + 4 * lanes <= n; k += 4 * lanes)
-        firGroups<V, 4>(tapValues, newest, k, scale, centre, out);
+        firFourGroups<V>(tapValues, newest, k, scale, centre, out);
     for (; k + lanes <= n; k += lanes)
-        firGroups<V, 1>(tapValues, newest, k, scale, centre, out);
+        firOneGroup<V>(tapValues, newest, k, scale, centre, out);
     for (; k < n; ++k)
     {
         double sum = 0.0;

@@ -1,6 +1,7 @@
 #include "engine/measure/TruePeakDetector.h"
 
 #include "engine/dsp/BesselI0.h"
+#include "engine/dsp/NearMath.h"
 #include "engine/support/DspMath.h"
 #include "engine/support/Lanes.h"
 #include "engine/support/VectorLevel.h"
@@ -39,38 +40,68 @@ void TruePeakDetector::reset() noexcept
     historyIndex = 0;
 }
 
-// The per-sample computation for a run of samples, the eight padded phases spread over as many
-// vectors as the width needs; each phase still sums its taps in order.
+// The per-sample computation for a run of samples, several samples side by side in a vector:
+// the 23 samples before the run and the run itself lie in one line, each output's seven phase
+// sums run tap by tap in order (as one sample alone does), and the outputs fill the lanes.
 template <typename V>
 [[gnu::always_inline]] inline void truePeakBlock(TruePeakDetector& d, const double* x, double* peaks, int n) noexcept
 {
     constexpr int lanes = LaneCount<V>::value;
-    constexpr int vectors = TruePeakDetector::paddedPhases / lanes;
     constexpr int size = TruePeakDetector::historySize;
     constexpr int taps = TruePeakDetector::tapsPerPhase;
-    for (int k = 0; k < n; ++k)
+    constexpr int phases = TruePeakDetector::phaseCount;
+    constexpr int back = taps - 1;
+    constexpr int centre = taps - 1 - TruePeakDetector::reportDelay; // the sample 12 back
+    constexpr int part = 256;
+    alignas(64) double line[back + part];
+    for (int done = 0; done < n;)
     {
-        d.historyIndex = (d.historyIndex + 1) & (size - 1);
-        d.history[static_cast<std::size_t>(d.historyIndex)] = x[k];
-        d.history[static_cast<std::size_t>(d.historyIndex + size)] = x[k];
-        const double* window = &d.history[static_cast<std::size_t>(d.historyIndex + size - (taps - 1))];
-        V sum[vectors];
-        for (int v = 0; v < vectors; ++v)
-            sum[v] = V {};
-        for (int j = 0; j < taps; ++j)
+        const int m = std::min(part, n - done);
+        for (int t = 0; t < back; ++t)
+            line[t] = d.history[static_cast<std::size_t>((d.historyIndex - (back - 1) + t) & (size - 1))];
+        std::copy(x + done, x + done + m, line + back);
+
+        int k = 0;
+        for (; k + lanes <= m; k += lanes)
         {
-            const V w = broadcastLanes<V>(window[j]);
-            const double* row = d.tapsByPosition[static_cast<std::size_t>(j)].data();
-            for (int v = 0; v < vectors; ++v)
-                sum[v] = sum[v] + loadLanes<V>(row + v * lanes) * w;
+            V sum[phases];
+            for (int p = 0; p < phases; ++p)
+                sum[p] = V {};
+            for (int j = 0; j < taps; ++j)
+            {
+                const V w = loadLanes<V>(line + k + j);
+                const double* row = d.tapsByPosition[static_cast<std::size_t>(j)].data();
+                for (int p = 0; p < phases; ++p)
+                    sum[p] = sum[p] + broadcastLanes<V>(row[p]) * w;
+            }
+            V result = nearmath::absolute(loadLanes<V>(line + k + centre));
+            for (int p = 0; p < phases; ++p)
+            {
+                const V magnitude = nearmath::absolute(sum[p]);
+                result = nearmath::choose(result < magnitude, magnitude, result); // std::max's rule
+            }
+            storeLanes<V>(peaks + done + k, result);
         }
-        alignas(64) double sums[TruePeakDetector::paddedPhases];
-        for (int v = 0; v < vectors; ++v)
-            storeLanes<V>(sums + v * lanes, sum[v]);
-        double result = std::abs(window[taps - 1 - TruePeakDetector::reportDelay]);
-        for (int p = 0; p < TruePeakDetector::phaseCount; ++p)
-            result = std::max(result, std::abs(sums[p]));
-        peaks[k] = result;
+        for (; k < m; ++k)
+        {
+            double sum[phases] = {};
+            for (int j = 0; j < taps; ++j)
+                for (int p = 0; p < phases; ++p)
+                    sum[p] = sum[p]
+                             + d.tapsByPosition[static_cast<std::size_t>(j)][static_cast<std::size_t>(p)] * line[k + j];
+            double result = std::abs(line[k + centre]);
+            for (int p = 0; p < phases; ++p)
+                result = std::max(result, std::abs(sum[p]));
+            peaks[done + k] = result;
+        }
+
+        for (int t = 0; t < m; ++t)
+        {
+            d.historyIndex = (d.historyIndex + 1) & (size - 1);
+            d.history[static_cast<std::size_t>(d.historyIndex)] = x[done + t];
+            d.history[static_cast<std::size_t>(d.historyIndex + size)] = x[done + t];
+        }
+        done += m;
     }
 }
 

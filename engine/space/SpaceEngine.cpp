@@ -3,6 +3,7 @@
 #include "engine/chain/WarmthType.h"
 #include "engine/dsp/BiquadCoeffs.h"
 #include "engine/dsp/BiquadSeries.h"
+#include "engine/dsp/NearMathBlock.h"
 #include "engine/support/DspMath.h"
 #include "engine/support/SampleRateCheck.h"
 
@@ -446,16 +447,17 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
     double dryL[blockPart], dryR[blockPart], delay[blockPart], dropout[blockPart], noiseL[blockPart], noiseR[blockPart],
         work[blockPart];
 
+    // The generator's draws, in the order process makes them sample by sample.
+    NoiseDraws draws;
     for (int k = 0; k < n; ++k)
     {
         if (wobbles)
             delay[k] = nextWobbleDelay();
         if (profile.dropouts > 0.0)
             dropout[k] = nextDropoutGain();
-        noiseL[k] = 0.0;
-        noiseR[k] = 0.0;
-        addNoises(noiseL[k], noiseR[k]);
+        drawNoises(draws, k);
     }
+    noisesFromDraws(draws, noiseL, noiseR, n);
 
     for (int k = 0; k < n; ++k)
     {
@@ -550,5 +552,142 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
         updateLevelMatch(dryL[k], dryR[k], l[k], r[k]);
         l[k] = spaceSoftClip(dryL[k] + mix * (noiseL[k] + levelGain * l[k] - dryL[k]));
         r[k] = spaceSoftClip(dryR[k] + mix * (noiseR[k] + levelGain * r[k] - dryR[k]));
+    }
+}
+
+void SpaceEngine::drawNoises(NoiseDraws& d, int k) noexcept
+{
+    const double a = amount;
+    if (profile.hiss > 0.0)
+    {
+        d.hissLeft[k] = 2.0 * nextRandom() - 1.0;
+        d.hissRight[k] = 2.0 * nextRandom() - 1.0;
+    }
+    if (profile.crackle > 0.0)
+    {
+        double click = 0.0;
+        if (profile.crackle * a * 60.0 / sampleRate > nextRandom())
+        {
+            const double u2 = nextRandom();
+            const double u3 = nextRandom();
+            click = (2.0 * u3 - 1.0 > 0.0 ? 1.0 : -1.0) * u2 * u2 * u2 * 0.6;
+        }
+        d.click[k] = click;
+    }
+    if (profile.pops > 0.0)
+    {
+        double pop = 0.0;
+        if (profile.pops * a * 0.6 / sampleRate > nextRandom())
+        {
+            const double u2 = nextRandom();
+            const double u3 = nextRandom();
+            pop = (2.0 * u2 - 1.0 > 0.0 ? 1.0 : -1.0) * (0.4 + 0.6 * u3);
+        }
+        d.pop[k] = pop;
+    }
+    if (profile.rumble > 0.0)
+    {
+        d.rumbleLeft[k] = 2.0 * nextRandom() - 1.0;
+        d.rumbleRight[k] = 2.0 * nextRandom() - 1.0;
+    }
+}
+
+namespace
+{
+// One section over a run of samples with its state in registers (the rule of Biquad::process).
+void runSection(Biquad& section, double* x, int n) noexcept
+{
+    const BiquadCoeffs c = section.c;
+    double z1 = section.z1, z2 = section.z2;
+    for (int k = 0; k < n; ++k)
+    {
+        const double y = c.b0 * x[k] + z1;
+        z1 = c.b1 * x[k] - c.a1 * y + z2;
+        z2 = c.b2 * x[k] - c.a2 * y;
+        x[k] = y;
+    }
+    section.z1 = z1;
+    section.z2 = z2;
+}
+} // namespace
+
+// What addNoises adds sample by sample, from the draws: each noise through its filter over the
+// whole run, then summed in addNoises' order.
+void SpaceEngine::noisesFromDraws(NoiseDraws& d, double* noiseL, double* noiseR, int n) noexcept
+{
+    const double a = amount;
+    std::fill(noiseL, noiseL + n, 0.0);
+    std::fill(noiseR, noiseR + n, 0.0);
+    if (profile.hiss > 0.0)
+    {
+        Biquad* hl = &hissHighPass[0];
+        Biquad* hr = &hissHighPass[1];
+        BiquadSeries::run(&hl, &hr, 1, d.hissLeft, d.hissRight, n);
+        for (int k = 0; k < n; ++k)
+        {
+            noiseL[k] += profile.hiss * a * d.hissLeft[k];
+            noiseR[k] += profile.hiss * a * d.hissRight[k];
+        }
+    }
+    if (profile.crackle > 0.0)
+    {
+        runSection(crackleBandPass, d.click, n);
+        for (int k = 0; k < n; ++k)
+        {
+            noiseL[k] += d.click[k];
+            noiseR[k] += 0.8 * d.click[k];
+        }
+    }
+    if (profile.pops > 0.0)
+    {
+        runSection(popsBandPass, d.pop, n);
+        for (int k = 0; k < n; ++k)
+        {
+            noiseL[k] += 0.5 * d.pop[k];
+            noiseR[k] += 0.5 * d.pop[k];
+        }
+    }
+    if (profile.rumble > 0.0)
+    {
+        Biquad* rl = &rumbleLowPass[0];
+        Biquad* rr = &rumbleLowPass[1];
+        BiquadSeries::run(&rl, &rr, 1, d.rumbleLeft, d.rumbleRight, n);
+        for (int k = 0; k < n; ++k)
+        {
+            noiseL[k] += 6.0 * profile.rumble * a * d.rumbleLeft[k];
+            noiseR[k] += 6.0 * profile.rumble * a * d.rumbleRight[k];
+        }
+    }
+    if (profile.hum > 0.0)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            humPhase = wrapPhase(humPhase + 60.0 / sampleRate);
+            d.phase[k] = humPhase;
+        }
+        nearmath::sinTurnsOf(d.phase, d.tone, n, 1.0);
+        nearmath::sinTurnsOf(d.phase, d.overtone, n, 3.0);
+        for (int k = 0; k < n; ++k)
+        {
+            // 60 Hz mains with its third harmonic at half level.
+            const double v = (d.tone[k] + 0.5 * d.overtone[k]) * profile.hum * a;
+            noiseL[k] += v;
+            noiseR[k] += v;
+        }
+    }
+    if (profile.whine > 0.0 && sampleRate > minimumWhineRate)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            whinePhase = wrapPhase(whinePhase + 15734.0 / sampleRate);
+            d.phase[k] = whinePhase;
+        }
+        nearmath::sinTurnsOf(d.phase, d.tone, n, 1.0);
+        for (int k = 0; k < n; ++k)
+        {
+            const double v = d.tone[k] * profile.whine * a;
+            noiseL[k] += v;
+            noiseR[k] += v;
+        }
     }
 }

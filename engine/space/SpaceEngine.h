@@ -81,6 +81,14 @@ private:
     double nextDropoutGain() noexcept;
     static constexpr int blockPart = 128;
     void processPart(double* left, double* right, int n) noexcept;
+    // A part's draws for the noises, and what becomes of them.
+    struct NoiseDraws
+    {
+        double hissLeft[blockPart], hissRight[blockPart], click[blockPart], pop[blockPart], rumbleLeft[blockPart],
+            rumbleRight[blockPart], phase[blockPart], tone[blockPart], overtone[blockPart];
+    };
+    void drawNoises(NoiseDraws& draws, int k) noexcept;
+    void noisesFromDraws(NoiseDraws& draws, double* noiseL, double* noiseR, int n) noexcept;
     void updateLevelMatch(double dryLeft, double dryRight, double left, double right) noexcept;
     void addNoises(double& noiseLeft, double& noiseRight) noexcept;
 

@@ -210,6 +210,9 @@ TEST_P(KernelLevels, NearMathPassesMatchTheScalarFunctions)
         nearmath::levelsToDecibels(x.data(), out.data(), n, -120.0);
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE(sameBits(out[k], nearmath::levelToDecibels(x[k], -120.0))) << k;
+        nearmath::sinTurnsOf(x.data(), out.data(), n, 3.0);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], nearmath::sinTurns(3.0 * x[k]))) << k;
         for (double& v : x)
             v *= 40.0;
         nearmath::decibelsToGains(x.data(), out.data(), n);
