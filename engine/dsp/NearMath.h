@@ -198,11 +198,20 @@ template <typename V>
 }
 
 // e^x for the small arguments of smoothing coefficients, exp(-1 / (time x rate)), which sit on
-// the recursion of a smoothed gain, so their latency counts: where |x| <= 1/64 a series of
-// degree 8 in two halves evaluated side by side (its first missing term is below 2^-58
-// relative), up to 1/8 one of degree 11, the full form elsewhere.
+// the recursion of a smoothed gain, so their latency counts: where |x| <= 1/128 (the usual case
+// at audio rates) a series of degree 6, up to 1/64 one of degree 8, both in halves evaluated
+// side by side (their first missing terms are below 2^-58 relative), up to 1/8 one of degree
+// 11, the full form elsewhere.
 inline double expSmall(double x) noexcept
 {
+    if (x >= -0.0078125 && x <= 0.0078125)
+    {
+        // |x| <= 1/128: degree 6 (the first missing term is below 2^-60 relative).
+        const double x2 = x * x;
+        const double low = (1.0 + x) + x2 * (0.5 + x * (1.0 / 6.0));
+        const double high = (1.0 / 24.0 + x * (1.0 / 120.0)) + x2 * (1.0 / 720.0);
+        return low + (x2 * x2) * high;
+    }
     if (x >= -0.015625 && x <= 0.015625)
     {
         const double x2 = x * x;

@@ -87,3 +87,41 @@ void StereoStage::processGliding(double& left, double& right) noexcept
     left = mid + w * side;
     right = mid - w * side;
 }
+
+void StereoStage::processBlock(double* leftSamples, double* rightSamples, int n) noexcept
+{
+    int k = 0;
+    for (; k < n && (widthRamp.isMoving() || monoShare.isMoving()); ++k)
+        processGliding(leftSamples[k], rightSamples[k]);
+    const bool filtered = monoOn();
+    if (k == n || (!filtered && std::abs(width - 1.0) < unityWidthTolerance))
+        return;
+    if (!filtered)
+    {
+        for (; k < n; ++k)
+            process(leftSamples[k], rightSamples[k]);
+        return;
+    }
+    // The side's two high-pass sections with their states in registers (the rule of
+    // Biquad::process).
+    const BiquadCoeffs a = sideHighPass[0].c, b = sideHighPass[1].c;
+    double a1 = sideHighPass[0].z1, a2 = sideHighPass[0].z2, b1 = sideHighPass[1].z1, b2 = sideHighPass[1].z2;
+    for (; k < n; ++k)
+    {
+        const double l = leftSamples[k], r = rightSamples[k];
+        const double x = (l - r) / 2.0;
+        const double y = a.b0 * x + a1;
+        a1 = a.b1 * x - a.a1 * y + a2;
+        a2 = a.b2 * x - a.a2 * y;
+        const double side = b.b0 * y + b1;
+        b1 = b.b1 * y - b.a1 * side + b2;
+        b2 = b.b2 * y - b.a2 * side;
+        const double mid = (l + r) / 2.0;
+        leftSamples[k] = mid + width * side;
+        rightSamples[k] = mid - width * side;
+    }
+    sideHighPass[0].z1 = a1;
+    sideHighPass[0].z2 = a2;
+    sideHighPass[1].z1 = b1;
+    sideHighPass[1].z2 = b2;
+}

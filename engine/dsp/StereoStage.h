@@ -28,11 +28,7 @@ public:
     void process(double& left, double& right) noexcept;
 
     // process for each of n stereo samples, in place (identical results).
-    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept
-    {
-        for (int k = 0; k < n; ++k)
-            process(leftSamples[k], rightSamples[k]);
-    }
+    void processBlock(double* leftSamples, double* rightSamples, int n) noexcept;
 
     double getMonoHz() const noexcept { return monoHz; }
     double getWidth() const noexcept { return width; }
