@@ -485,3 +485,41 @@ TEST(HostileHostTest, AHostsNonFiniteParameterValueLeavesTheLastFiniteOne)
         }
     }
 }
+
+TEST(HostileHostTest, HostileBlocksWithParametersMovingOnAnotherThreadComeOutFinite)
+{
+    // A host's automation thread sets parameters to random values, now and then NaN or an
+    // infinity, while the audio thread gets blocks of hostile samples at random lengths.
+    for (const double rate : { 11025.0, 48000.0 })
+    {
+        SCOPED_TRACE(rate);
+        DravonAudioProcessor p;
+        p.prepareToPlay(rate, 512);
+        std::atomic<bool> done { false };
+        std::thread automation([&] {
+            std::mt19937 random(3);
+            std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+            const auto parameters = p.getParameters();
+            const float specials[] = { notANumber, inf, -inf };
+            while (!done.load())
+            {
+                auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+                parameter->setValueNotifyingHost(random() % 16 == 0 ? specials[random() % 3] : uniform(random));
+                std::this_thread::yield();
+            }
+        });
+        std::mt19937 random(9);
+        juce::MidiBuffer midi;
+        int bad = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        for (unsigned b = 0; std::chrono::steady_clock::now() < deadline; ++b)
+        {
+            auto block = hostileBlock(1 + static_cast<int>(random() % 1024), b);
+            p.processBlock(block, midi);
+            bad += allFinite(block) ? 0 : 1;
+        }
+        done = true;
+        automation.join();
+        EXPECT_EQ(bad, 0);
+    }
+}
