@@ -73,7 +73,8 @@ AssistPage::AssistPage(EditorAccess& owner)
     undoButton.setEnabled(false);
 
     listenButton.onClick = [this] {
-        if (processor.getCaptureState().listening.load())
+        const auto& capture = processor.getCaptureState();
+        if (capture.listening.load() || capture.preparing.load())
             processor.stopListening();
         else
             processor.startListening();
@@ -124,7 +125,7 @@ AssistPage::Inputs AssistPage::readInputs(const LoadedTracks& tracks, const Assi
     Inputs in;
     in.state = jobs.masterItState.load();
     in.listening = capture.listening.load();
-    in.preparing = false;
+    in.preparing = capture.preparing.load();
     if (in.listening)
         in.listenSeconds = wholeSeconds(static_cast<double>(capture.capturedSamples.load())
                                         / std::max(capture.captureSampleRate.load(), 1.0));
@@ -185,7 +186,9 @@ bool AssistPage::Inputs::operator==(const Inputs& o) const
 
 void AssistPage::showListenButton(const Inputs& in)
 {
-    listenButton.setToggleState(in.listening, juce::dontSendNotification);
+    // While the capture is made ready the button already shows as on: pressing it again
+    // drops the preparation, as it would end listening.
+    listenButton.setToggleState(in.listening || in.preparing, juce::dontSendNotification);
     const auto text =
         in.listening ? "STOP + MASTER  " + formatMinutesSeconds(static_cast<double>(in.listenSeconds)) : "LISTEN";
     listenButton.setButtonText(text);
@@ -195,6 +198,8 @@ juce::String AssistPage::makeStatusLine(const Inputs& in)
 {
     if (in.state == running)
         return in.stage + "...  " + juce::String(in.percent) + "%";
+    if (in.preparing)
+        return "Getting ready to listen...";
     if (in.listening)
         return in.listenSeconds < 1 ? "Listening. Play your song from the start."
                                     : "Listening... stop playback when the song ends.";

@@ -312,6 +312,40 @@ TEST_F(AssistStatus, ListeningCountsTheCaptureAndACaptureLongerThanFiveSecondsCa
         juce::Thread::sleep(5);
 }
 
+// LISTEN at a rate with no capture ready first makes the capture in the background: the page
+// shows it as on and getting ready, and a second press drops it.
+TEST_F(AssistStatus, ListenShowsItsPreparationAndASecondPressDropsIt)
+{
+    uitest::click(page.listenButton);
+    ASSERT_TRUE(processor.capture.preparing.load());
+    page.updateStatus();
+    EXPECT_TRUE(page.listenButton.getToggleState());
+    EXPECT_EQ(page.listenButton.getButtonText(), "LISTEN");
+    EXPECT_EQ(status().statusLine, "Getting ready to listen...");
+    installSong();
+    page.updateStatus();
+    EXPECT_FALSE(page.masterItButton.isEnabled()); // not while the capture is made ready
+
+    uitest::click(page.listenButton);
+    EXPECT_FALSE(processor.capture.preparing.load());
+    EXPECT_FALSE(processor.capture.listening.load());
+    page.updateStatus();
+    EXPECT_FALSE(page.listenButton.getToggleState());
+    EXPECT_EQ(status().statusLine, "Song loaded. Ready to master.");
+    EXPECT_TRUE(page.masterItButton.isEnabled());
+
+    // Left alone, the preparation ends in listening once the message thread puts the
+    // buffers in place.
+    uitest::click(page.listenButton);
+    const auto limit = juce::Time::getMillisecondCounter() + 10000;
+    while (!processor.capture.listening.load() && juce::Time::getMillisecondCounter() < limit)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_TRUE(processor.capture.listening.load());
+    page.updateStatus();
+    EXPECT_EQ(page.listenButton.getButtonText(), "STOP + MASTER  0:00");
+    EXPECT_EQ(status().statusLine, "Listening. Play your song from the start.");
+}
+
 TEST_F(AssistStatus, StatusLineOfEachMasterItState)
 {
     // Running: the processor's stage, the rounded percentage and the bar.
