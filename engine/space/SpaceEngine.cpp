@@ -204,16 +204,29 @@ void SpaceEngine::startWobble() noexcept
 // The wobble's delay for the next sample, in samples (one draw of the generator).
 double SpaceEngine::nextWobbleDelay() noexcept
 {
+    advanceWobblePhases();
+    // A component of zero depth adds exactly nothing; skip its sine.
+    const double wowSine = profile.wowDepthMs > 0.0 ? nearmath::sinTurns(wowPhase) : 0.0;
+    const double flutterSine = profile.flutterDepthMs > 0.0 ? nearmath::sinTurns(flutterPhase) : 0.0;
+    return wobbleDelayFor(wowSine, flutterSine);
+}
+
+// The wow and flutter phases of the next sample (one draw of the generator).
+void SpaceEngine::advanceWobblePhases() noexcept
+{
     wowPhase = wrapPhase(wowPhase + profile.wowRateHz / sampleRate);
     const double u = nextRandom();
     flutterPhase = wrapPhase(flutterPhase + (1.0 + 0.15 * (2.0 * u - 1.0)) * profile.flutterRateHz / sampleRate);
+}
 
-    // A component of zero depth adds exactly nothing; skip its sine.
+// The delay in samples for the sines of the two phases; a component of zero depth is left out.
+double SpaceEngine::wobbleDelayFor(double wowSine, double flutterSine) const noexcept
+{
     double wobbleMs = 0.0;
     if (profile.wowDepthMs > 0.0)
-        wobbleMs += (nearmath::sinTurns(wowPhase) + 1.0) * profile.wowDepthMs;
+        wobbleMs += (wowSine + 1.0) * profile.wowDepthMs;
     if (profile.flutterDepthMs > 0.0)
-        wobbleMs += (nearmath::sinTurns(flutterPhase) + 1.0) * profile.flutterDepthMs;
+        wobbleMs += (flutterSine + 1.0) * profile.flutterDepthMs;
     return (1.0 + amount * wobbleMs) * 0.001 * sampleRate;
 }
 
@@ -447,17 +460,32 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
     double dryL[blockPart], dryR[blockPart], delay[blockPart], dropout[blockPart], noiseL[blockPart], noiseR[blockPart],
         work[blockPart];
 
-    // The generator's draws, in the order process makes them sample by sample.
+    // The generator's draws, in the order process makes them sample by sample; the wobble's
+    // phases are kept and their sines taken afterwards as vector passes.
     NoiseDraws draws;
+    double wowSine[blockPart], flutterSine[blockPart];
     for (int k = 0; k < n; ++k)
     {
         if (wobbles)
-            delay[k] = nextWobbleDelay();
+        {
+            advanceWobblePhases();
+            wowSine[k] = wowPhase;
+            flutterSine[k] = flutterPhase;
+        }
         if (profile.dropouts > 0.0)
             dropout[k] = nextDropoutGain();
         drawNoises(draws, k);
     }
     noisesFromDraws(draws, noiseL, noiseR, n);
+    if (wobbles)
+    {
+        if (profile.wowDepthMs > 0.0)
+            nearmath::sinTurnsOf(wowSine, wowSine, n, 1.0);
+        if (profile.flutterDepthMs > 0.0)
+            nearmath::sinTurnsOf(flutterSine, flutterSine, n, 1.0);
+        for (int k = 0; k < n; ++k)
+            delay[k] = wobbleDelayFor(wowSine[k], flutterSine[k]);
+    }
 
     for (int k = 0; k < n; ++k)
     {
@@ -513,15 +541,25 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
     }
 
     if (profile.driveDb > 0.0)
-        for (int ch = 0; ch < 2; ++ch)
+    {
+        double workRight[blockPart];
+        for (int k = 0; k < n; ++k)
         {
-            double* x = ch == 0 ? l : r;
-            for (int k = 0; k < n; ++k)
-                work[k] = 1.5 * x[k];
-            saturator.processBlock(work, work, n);
-            for (int k = 0; k < n; ++k)
-                x[k] = driveDcBlockers[static_cast<std::size_t>(ch)].process(work[k] / 1.5);
+            work[k] = 1.5 * l[k];
+            workRight[k] = 1.5 * r[k];
         }
+        saturator.processBlock(work, work, n);
+        saturator.processBlock(workRight, workRight, n);
+        // Both blockers in one loop, their states in registers: two recursions side by side.
+        DcBlocker blockLeft = driveDcBlockers[0], blockRight = driveDcBlockers[1];
+        for (int k = 0; k < n; ++k)
+        {
+            l[k] = blockLeft.process(work[k] / 1.5);
+            r[k] = blockRight.process(workRight[k] / 1.5);
+        }
+        driveDcBlockers[0] = blockLeft;
+        driveDcBlockers[1] = blockRight;
+    }
 
     if (profile.hardClip > 0.0)
         for (int k = 0; k < n; ++k)

@@ -76,6 +76,8 @@ private:
     void applyWobble(double& left, double& right) noexcept;
     void startWobble() noexcept;
     double nextWobbleDelay() noexcept;
+    void advanceWobblePhases() noexcept;
+    double wobbleDelayFor(double wowSine, double flutterSine) const noexcept;
     void readWobble(double& left, double& right, double delay) noexcept;
     void applyDropouts(double& left, double& right) noexcept;
     double nextDropoutGain() noexcept;
