@@ -1,12 +1,21 @@
 // Loads the built Vesk.vst3 through JUCE's own VST3 hosting and checks what hosts and the
-// common plug-in validators check. Prints a summary and exits non-zero on any miss.
+// common plug-in validators check, editors included. The jobs a user starts from the window
+// (a dropped song, MASTER IT) are driven on the processor itself, which a VST3 host cannot
+// reach. Prints a summary and exits non-zero on any miss.
+#include "processor/DravonAudioProcessor.h"
+#include "tests/common/SyntheticSong.h"
+#include "tests/processor/Watchdog.h"
+#include "ui/editor/DravonAudioProcessorEditor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -526,6 +535,416 @@ void switchEveryStageOn(Plugin& plugin)
         if (auto* p = parameterNamed(plugin, name))
             p->setValueNotifyingHost(p->getValueForText(text));
 }
+
+//==============================================================================
+// Editors, as strict validators open them: before any preparation, at a rate and block size
+// of zero, while audio runs on another thread, and closed while background jobs run. Without
+// a display no window goes on the desktop: each is made, given a size, left to its poll for a
+// few ticks and deleted, as a host does around showing it. The hosted plug-in's window ticks
+// on the plug-in's own message thread; the processor's own window (last section) ticks here.
+constexpr int pollTickMs = 33;
+constexpr double musicRate = 48000.0;
+// Long enough that loading it and mastering it take a while on a fast machine.
+constexpr double longSongSeconds = 60.0;
+
+void runMessageLoop(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+// Runs the message loop until `done` holds, for at most `limitMs`; true when it held.
+bool runMessageLoopUntil(const std::function<bool()>& done, int limitMs)
+{
+    for (int waited = 0; waited < limitMs && !done(); waited += 10)
+        runMessageLoop(10);
+    return done();
+}
+
+long long millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opens the plug-in's window as a host does, lets it tick and closes it; false when no window
+// came, or the plug-in still counts one afterwards.
+bool openTickAndClose(juce::AudioProcessor& plugin, int ticks)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return false;
+    editor->setSize(1024, 656);
+    runMessageLoop(ticks * pollTickMs);
+    editor.reset();
+    return plugin.getActiveEditor() == nullptr;
+}
+
+// Processes `n` samples of the music from `start` (wrapping round) in one block; returns the
+// bad samples that came out and raises `peak` to the largest magnitude out.
+int processMusic(juce::AudioProcessor& plugin, const SyntheticSong& music, std::size_t start, int n, float& peak)
+{
+    juce::AudioBuffer<float> buffer(2, std::max(n, 1));
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = (start + static_cast<std::size_t>(i)) % music.left.size();
+        buffer.setSample(0, i, music.left[at]);
+        buffer.setSample(1, i, music.right[at]);
+    }
+    juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 0, n);
+    juce::MidiBuffer midi;
+    plugin.processBlock(view, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
+            peak = std::max(peak, std::abs(view.getSample(ch, i)));
+    return countBadSamples(view, n);
+}
+
+// A host's audio thread: runs blocks of programme material through the plug-in until it is
+// stopped, and counts the samples that come out NaN, infinite or subnormal.
+class AudioThread
+{
+public:
+    AudioThread(juce::AudioProcessor& p, const SyntheticSong& musicToPlay, int blockSizeToUse)
+        : plugin(p), music(musicToPlay), blockSize(blockSizeToUse), thread([this] { run(); })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int badSamples() const { return bad.load(); }
+    int blocks() const { return count.load(); }
+    float peak() const { return loudest.load(); }
+
+private:
+    void run()
+    {
+        std::size_t at = 0;
+        while (running.load())
+        {
+            float blockPeak = loudest.load();
+            bad += processMusic(plugin, music, at, blockSize, blockPeak);
+            loudest = blockPeak;
+            at = (at + static_cast<std::size_t>(blockSize)) % music.left.size();
+            ++count;
+            // Faster than real time, yet leaving the other threads room to run.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    juce::AudioProcessor& plugin;
+    const SyntheticSong& music;
+    const int blockSize;
+    std::atomic<bool> running { true };
+    std::atomic<int> bad { 0 };
+    std::atomic<int> count { 0 };
+    std::atomic<float> loudest { 0.0f };
+    std::thread thread; // last: it starts once everything above is made
+};
+
+std::unique_ptr<Plugin> freshInstance(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+{
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription(d, musicRate, 512, error);
+    c.check(plugin != nullptr, "a fresh instance (" + error + ")");
+    return plugin;
+}
+
+void checkEditorBeforePreparation(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d,
+                                  const SyntheticSong& music)
+{
+    c.section("Editor opened before any prepareToPlay");
+    auto plugin = freshInstance(c, format, d);
+    if (plugin == nullptr)
+        return;
+    c.check(plugin->hasEditor(), "the plug-in says it has an editor");
+    c.check(openTickAndClose(*plugin, 3), "the editor opens, ticks and closes before any prepareToPlay");
+
+    // Opened again and kept open while the host prepares and plays.
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    c.check(editor != nullptr, "the editor opens again");
+    Host host(*plugin);
+    host.prepare(musicRate, 512);
+    int bad = 0;
+    float peak = 0.0f;
+    for (std::size_t at = 0; at < music.left.size(); at += 512)
+        bad += processMusic(*plugin, music, at, 512, peak);
+    runMessageLoop(3 * pollTickMs);
+    editor.reset();
+    c.check(bad == 0 && peak > 0.01f, "then prepared, it plays the music through, all finite (" + juce::String(bad)
+                                          + " bad samples, peak " + juce::String(peak) + ")");
+    plugin->releaseResources();
+}
+
+void checkEditorAtZeroRate(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d,
+                           const SyntheticSong& music)
+{
+    c.section("Editor after prepareToPlay with a sample rate and block size of zero");
+    auto plugin = freshInstance(c, format, d);
+    if (plugin == nullptr)
+        return;
+    Host host(*plugin);
+    host.prepare(0.0, 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    c.check(editor != nullptr, "the editor opens");
+    if (editor != nullptr)
+        editor->setSize(1024, 656);
+    runMessageLoop(3 * pollTickMs);
+    // A block size of zero allows only empty blocks (the VST3 wrapper's own buffers hold no
+    // more than the size announced); a rate of zero with a real block size gets real blocks.
+    int bad = 0;
+    float peak = 0.0f;
+    bad += processMusic(*plugin, music, 0, 0, peak);
+    runMessageLoop(pollTickMs);
+    host.prepare(0.0, 512);
+    for (int n : { 512, 64, 0, 512 })
+        bad += processMusic(*plugin, music, 0, n, peak);
+    runMessageLoop(2 * pollTickMs);
+    c.check(bad == 0, "an empty block, then at a rate of zero blocks of 512, 64, 0 and 512 samples, come out "
+                      "finite ("
+                          + juce::String(bad) + " bad samples)");
+
+    // A usable preparation later, the window still open.
+    host.prepare(musicRate, 512);
+    for (std::size_t at = 0; at < 48000; at += 512)
+        bad += processMusic(*plugin, music, at, 512, peak);
+    runMessageLoop(2 * pollTickMs);
+    editor.reset();
+    c.check(plugin->getActiveEditor() == nullptr, "the editor closes");
+    c.check(bad == 0 && peak > 0.01f, "prepared at 48 kHz afterwards, it plays the music through, all finite ("
+                                          + juce::String(bad) + " bad samples, peak " + juce::String(peak) + ")");
+    plugin->releaseResources();
+}
+
+void checkEditorWhileAudioRuns(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d,
+                               const SyntheticSong& music)
+{
+    c.section("Editor opened and closed 20 times while audio runs on another thread");
+    auto plugin = freshInstance(c, format, d);
+    if (plugin == nullptr)
+        return;
+    Host host(*plugin);
+    host.prepare(musicRate, 512);
+    AudioThread audio(*plugin, music, 512);
+    int opened = 0;
+    for (int i = 0; i < 20; ++i)
+        opened += openTickAndClose(*plugin, 2) ? 1 : 0;
+    audio.stop();
+    std::cout << "  " << audio.blocks() << " blocks processed meanwhile\n";
+    c.check(opened == 20, "20 editors opened and closed (" + juce::String(opened) + ")");
+    c.check(audio.blocks() > 0 && audio.badSamples() == 0 && audio.peak() > 0.01f,
+            "the audio thread's output stays finite throughout (" + juce::String(audio.badSamples()) + " bad samples)");
+    plugin->releaseResources();
+}
+
+// Writes `seconds` of programme material as a 24-bit WAV file.
+juce::File writeMusicFile(const juce::File& file, double seconds)
+{
+    const auto song = makeProgrammeSong(seconds, musicRate);
+    const float* channels[] = { song.left.data(), song.right.data() };
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), musicRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return {};
+    stream.release();
+    writer->writeFromFloatArrays(channels, 2, static_cast<int>(song.left.size()));
+    return file;
+}
+
+// Asks the hosted plug-in to load a song the way a host reaches it: a restored project state
+// that names the song.
+void restoreStateNamingSong(Plugin& plugin, const juce::File& song)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    auto xml = pluginXmlIn(state);
+    if (xml == nullptr)
+        return;
+    xml->deleteAllChildElementsWithTagName("EXTRA");
+    xml->createNewChildElement("EXTRA")->setAttribute("song", song.getFullPathName());
+    const auto edited = withPluginXml(state, *xml);
+    plugin.setStateInformation(edited.getData(), static_cast<int>(edited.getSize()));
+}
+
+bool savedSongIs(Plugin& plugin, const juce::File& song)
+{
+    const auto extra = savedExtra(plugin);
+    return extra != nullptr && extra->getStringAttribute("song") == song.getFullPathName();
+}
+
+void checkHostedEditorClosedWhileLoading(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d,
+                                         const SyntheticSong& music, const juce::File& longSong)
+{
+    c.section("Hosted editor closed, and the plug-in destroyed, while a song loads");
+    auto plugin = freshInstance(c, format, d);
+    if (plugin == nullptr)
+        return;
+    Host host(*plugin);
+    host.prepare(musicRate, 512);
+    AudioThread audio(*plugin, music, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+    c.check(editor != nullptr, "the editor opens");
+    if (editor != nullptr)
+        editor->setSize(1024, 656);
+    runMessageLoop(2 * pollTickMs);
+    restoreStateNamingSong(*plugin, longSong);
+    runMessageLoop(pollTickMs);
+    const bool loadingAtClose = !savedSongIs(*plugin, longSong);
+    auto start = std::chrono::steady_clock::now();
+    {
+        const Watchdog watchdog(std::chrono::seconds(10), "closing the hosted editor while a song loads");
+        editor.reset();
+    }
+    std::cout << "  closed in " << millisecondsSince(start) << " ms, the load "
+              << (loadingAtClose ? "still running" : "already done") << "\n";
+    c.check(plugin->getActiveEditor() == nullptr, "the editor closes while the song loads");
+
+    // Opened and closed once more, then the plug-in goes while the load may still run.
+    c.check(openTickAndClose(*plugin, 1), "the editor opens and closes again");
+    audio.stop();
+    c.check(audio.badSamples() == 0,
+            "the output stays finite throughout (" + juce::String(audio.badSamples()) + " bad samples)");
+    const bool loadingAtDestruction = !savedSongIs(*plugin, longSong);
+    plugin->releaseResources();
+    start = std::chrono::steady_clock::now();
+    {
+        const Watchdog watchdog(std::chrono::seconds(30), "destroying the hosted plug-in while a song loads");
+        plugin.reset();
+    }
+    std::cout << "  destroyed in " << millisecondsSince(start) << " ms, the load "
+              << (loadingAtDestruction ? "still running" : "already done") << "\n";
+}
+
+juce::Button* findButton(juce::Component& root, const juce::String& text)
+{
+    if (auto* button = dynamic_cast<juce::Button*>(&root); button != nullptr && button->getButtonText() == text)
+        return button;
+    for (auto* child : root.getChildren())
+        if (auto* found = findButton(*child, text))
+            return found;
+    return nullptr;
+}
+
+const char* masterItStateName(const DravonAudioProcessor& processor)
+{
+    static const char* const names[] { "idle", "running", "finished", "failed" };
+    return names[juce::jlimit(0, 3, static_cast<int>(processor.getJobStatus().masterItState.load()))];
+}
+
+// A host cannot press the editor's buttons or drop files on it through the VST3 interface,
+// and without a display no events reach the hosted window: the jobs a user starts from the
+// window are started here on the processor itself, through its own window, as the user does.
+void checkOwnEditorClosedWhileJobsRun(Checker& c, const SyntheticSong& music, const juce::File& longSong,
+                                      const juce::File& otherSong)
+{
+    c.section("The processor's own window closed, and the processor destroyed, while a load and Master It run");
+    auto processor = std::make_unique<DravonAudioProcessor>();
+    processor->setRateAndBufferSizeDetails(musicRate, 512);
+    processor->prepareToPlay(musicRate, 512);
+    const auto& jobs = processor->getJobStatus();
+    AudioThread audio(*processor, music, 512);
+
+    const auto openWindow = [&processor] {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditorIfNeeded());
+        if (editor != nullptr)
+            editor->setSize(1024, 656);
+        return editor;
+    };
+    // Dropped on the window's top left corner, away from the reference card.
+    const auto drop = [](juce::AudioProcessorEditor* editor, const juce::File& file) {
+        if (auto* window = dynamic_cast<DravonAudioProcessorEditor*>(editor))
+            window->filesDropped({ file.getFullPathName() }, 4, 4);
+    };
+    const auto closeWithin = [](std::unique_ptr<juce::AudioProcessorEditor>& editor, const char* what) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const Watchdog watchdog(std::chrono::seconds(10), what);
+            editor.reset();
+        }
+        return millisecondsSince(start);
+    };
+
+    // A song dropped on the window; the window closes while it loads.
+    auto editor = openWindow();
+    c.check(dynamic_cast<DravonAudioProcessorEditor*>(editor.get()) != nullptr, "the processor makes its window");
+    runMessageLoop(2 * pollTickMs);
+    drop(editor.get(), longSong);
+    c.check(jobs.songLoading.load(), "the dropped song starts loading");
+    runMessageLoop(2 * pollTickMs);
+    bool running = jobs.songLoading.load();
+    auto closedIn = closeWithin(editor, "closing the window while a song loads");
+    std::cout << "  closed in " << closedIn << " ms, the load " << (running ? "still running" : "already done") << "\n";
+
+    // MASTER IT pressed on a new window once it shows the loaded song; closed while it runs.
+    editor = openWindow();
+    c.check(runMessageLoopUntil([&] { return !jobs.songLoading.load() && processor->getSong() != nullptr; }, 20000),
+            "the song loads with the window closed and opened again");
+    auto* masterIt = editor != nullptr ? findButton(*editor, "MASTER IT") : nullptr;
+    c.check(masterIt != nullptr, "the window has a MASTER IT button");
+    if (masterIt != nullptr)
+    {
+        c.check(runMessageLoopUntil([&] { return masterIt->isEnabled(); }, 2000),
+                "MASTER IT is enabled for the loaded song");
+        masterIt->triggerClick();
+    }
+    const auto idle = static_cast<std::int32_t>(BackgroundJobState::idle);
+    c.check(runMessageLoopUntil([&] { return jobs.masterItState.load() != idle; }, 2000), "MASTER IT starts a run");
+    runMessageLoop(2 * pollTickMs);
+    const auto* stateAtClose = masterItStateName(*processor);
+    closedIn = closeWithin(editor, "closing the window while Master It runs");
+    std::cout << "  closed in " << closedIn << " ms, Master It " << stateAtClose << "\n";
+
+    // Another song dropped on a new window while Master It may still run; the window closes
+    // and the processor goes, as a host removing the plug-in does.
+    editor = openWindow();
+    runMessageLoop(pollTickMs);
+    drop(editor.get(), otherSong);
+    runMessageLoop(pollTickMs);
+    running = jobs.songLoading.load();
+    closedIn = closeWithin(editor, "closing the window while a song loads and Master It runs");
+    std::cout << "  closed in " << closedIn << " ms, the load " << (running ? "still running" : "already done")
+              << ", Master It " << masterItStateName(*processor) << "\n";
+    audio.stop();
+    c.check(audio.badSamples() == 0 && audio.peak() > 0.01f,
+            "the audio thread's output stays finite throughout (" + juce::String(audio.badSamples()) + " bad samples)");
+    processor->releaseResources();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const Watchdog watchdog(std::chrono::seconds(30), "destroying the processor while a load and Master It run");
+        processor.reset();
+    }
+    std::cout << "  destroyed in " << millisecondsSince(start) << " ms\n";
+}
+
+void checkEditors(Checker& c, juce::VST3PluginFormat& format, const juce::PluginDescription& d)
+{
+    const auto music = makeProgrammeSong(4.0, musicRate);
+    checkEditorBeforePreparation(c, format, d, music);
+    checkEditorAtZeroRate(c, format, d, music);
+    checkEditorWhileAudioRuns(c, format, d, music);
+
+    const auto folder =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vesk-editors-", "");
+    folder.createDirectory();
+    const auto longSong = writeMusicFile(folder.getChildFile("long song.wav"), longSongSeconds);
+    const auto otherSong = folder.getChildFile("other song.wav");
+    c.check(longSong.existsAsFile() && longSong.copyFileTo(otherSong), "long song files written");
+    if (longSong.existsAsFile() && otherSong.existsAsFile())
+    {
+        checkHostedEditorClosedWhileLoading(c, format, d, music, longSong);
+        checkOwnEditorClosedWhileJobsRun(c, music, longSong, otherSong);
+    }
+    folder.deleteRecursively();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -569,5 +988,6 @@ int main(int argc, char** argv)
     plugin.reset();
 
     checkProjectReopen(c, format, *found[0]);
+    checkEditors(c, format, *found[0]);
     return c.finish();
 }
