@@ -877,8 +877,9 @@ void checkOwnEditorClosedWhileJobsRun(Checker& c, const SyntheticSong& music, co
     auto editor = openWindow();
     c.check(dynamic_cast<DravonAudioProcessorEditor*>(editor.get()) != nullptr, "the processor makes its window");
     runMessageLoop(2 * pollTickMs);
+    const auto resultsBefore = jobs.loadResults.load();
     drop(editor.get(), longSong);
-    c.check(jobs.songLoading.load(), "the dropped song starts loading");
+    c.check(jobs.songLoading.load() || jobs.loadResults.load() != resultsBefore, "the dropped song starts loading");
     runMessageLoop(2 * pollTickMs);
     bool running = jobs.songLoading.load();
     auto closedIn = closeWithin(editor, "closing the window while a song loads");
