@@ -155,70 +155,156 @@ double Compressor::computeGain(double left, double right) noexcept
     return reduction * makeupRamp.next() * mix + (1.0 - mix);
 }
 
-void Compressor::smoothTowards(double level, double x) noexcept
+inline double Compressor::nextReduction(double level, double x, double reduction, double& average) const noexcept
 {
     const double target = level < belowKneeLevel ? 0.0 : staticCurveDb(x) - x;
 
     if (settings.autoRelease)
     {
         const double a = autoReleaseCoeff;
-        averageReduction = a * averageReduction + (1.0 - a) * (-gainReduction);
+        average = a * average + (1.0 - a) * (-reduction);
     }
 
     // The release coefficient (an exponential with auto release) only when releasing.
-    const double coeff = target < gainReduction
-                             ? attackCoeff
-                             : (settings.autoRelease ? autoReleaseCoeffFor(averageReduction) : releaseCoeff);
-    gainReduction = target + (gainReduction - target) * coeff;
+    const double coeff =
+        target < reduction ? attackCoeff : (settings.autoRelease ? autoReleaseCoeffFor(average) : releaseCoeff);
+    return target + (reduction - target) * coeff;
+}
+
+void Compressor::smoothTowards(double level, double x) noexcept
+{
+    gainReduction = nextReduction(level, x, gainReduction, averageReduction);
     gainReductionDb = gainReduction;
     deepestReductionDb = std::min(deepestReductionDb, gainReduction);
 }
 
 void Compressor::computeGains(const double* left, const double* right, int n, double* gains) noexcept
 {
+    Compressor* self = this;
+    computeGainsOfEach(&self, 1, &left, &right, n, &gains);
+}
+
+void Compressor::computeGainsOfEach(Compressor* const* compressors, int count, const double* const* left,
+                                    const double* const* right, int n, double* const* gains) noexcept
+{
     constexpr int part = 128;
-    double detectLeft[part], detectRight[part];
-    double levels[part];
-    double decibels[part];
-    for (int done = 0; done < n;)
+    const double* l[maxTogether];
+    const double* r[maxTogether];
+    double* g[maxTogether];
+    for (int done = 0; done < n; done += part)
     {
         const int m = std::min(part, n - done);
-        const double* dl = left + done;
-        const double* dr = right + done;
-        if (sidechainOn)
+        for (int c = 0; c < count; ++c)
+        {
+            l[c] = left[c] + done;
+            r[c] = right[c] + done;
+            g[c] = gains[c] + done;
+        }
+        switch (count)
+        {
+            case 1:
+                computePartsOfEach<1>(compressors, l, r, m, g);
+                break;
+            case 2:
+                computePartsOfEach<2>(compressors, l, r, m, g);
+                break;
+            case 3:
+                computePartsOfEach<3>(compressors, l, r, m, g);
+                break;
+            case 4:
+                computePartsOfEach<4>(compressors, l, r, m, g);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// One part (at most 128 samples) of each compressor: the recursions (the detectors' mean squares,
+// the smoothing) in loops that step every compressor once per sample with their states in
+// registers, the rest compressor by compressor.
+template <int Count>
+void Compressor::computePartsOfEach(Compressor* const* compressors, const double* const* left,
+                                    const double* const* right, int n, double* const* gains) noexcept
+{
+    constexpr int part = 128;
+    double detectLeft[Count][part], detectRight[Count][part];
+    double levels[Count][part];
+    double decibels[Count][part];
+    const double* dl[Count];
+    const double* dr[Count];
+    for (int c = 0; c < Count; ++c)
+    {
+        Compressor& comp = *compressors[c];
+        dl[c] = left[c];
+        dr[c] = right[c];
+        if (comp.sidechainOn)
         {
             // The detector's high-pass with its state in registers over the part.
-            std::copy(dl, dl + m, detectLeft);
-            std::copy(dr, dr + m, detectRight);
-            Biquad* l = &sidechainLeft;
-            Biquad* r = &sidechainRight;
-            BiquadSeries::run(&l, &r, 1, detectLeft, detectRight, m);
-            dl = detectLeft;
-            dr = detectRight;
+            std::copy(dl[c], dl[c] + n, detectLeft[c]);
+            std::copy(dr[c], dr[c] + n, detectRight[c]);
+            Biquad* sl = &comp.sidechainLeft;
+            Biquad* sr = &comp.sidechainRight;
+            BiquadSeries::run(&sl, &sr, 1, detectLeft[c], detectRight[c], n);
+            dl[c] = detectLeft[c];
+            dr[c] = detectRight[c];
         }
-        if (rmsCoeff > 0.0)
-            for (int k = 0; k < m; ++k)
+    }
+
+    double meanSquare[Count], rmsCoeff[Count];
+    for (int c = 0; c < Count; ++c)
+    {
+        meanSquare[c] = compressors[c]->meanSquare;
+        rmsCoeff[c] = compressors[c]->rmsCoeff;
+    }
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < Count; ++c)
+        {
+            if (rmsCoeff[c] > 0.0)
             {
-                meanSquare = rmsCoeff * meanSquare + (1.0 - rmsCoeff) * (dl[k] * dl[k] + dr[k] * dr[k]) / 2.0;
-                levels[k] = std::sqrt(meanSquare) * sineCrestFactor; // off the recursion: overlaps
+                meanSquare[c] = rmsCoeff[c] * meanSquare[c]
+                                + (1.0 - rmsCoeff[c]) * (dl[c][k] * dl[c][k] + dr[c][k] * dr[c][k]) / 2.0;
+                levels[c][k] = std::sqrt(meanSquare[c]) * sineCrestFactor; // off the recursion: overlaps
             }
-        else
-            for (int k = 0; k < m; ++k)
-                levels[k] = std::max(std::abs(dl[k]), std::abs(dr[k]));
-        nearmath::levelsToDecibels(levels, decibels, m, floorDb);
-        for (int k = 0; k < m; ++k)
-        {
-            smoothTowards(levels[k], decibels[k]);
-            decibels[k] = gainReduction;
+            else
+                levels[c][k] = std::max(std::abs(dl[c][k]), std::abs(dr[c][k]));
         }
-        double* g = gains + done;
-        nearmath::decibelsToGains(decibels, g, m);
-        for (int k = 0; k < m; ++k)
+    for (int c = 0; c < Count; ++c)
+    {
+        compressors[c]->meanSquare = meanSquare[c];
+        // Under the knee the curve leaves the level alone: no decibels needed there.
+        nearmath::levelsToDecibelsFrom(levels[c], decibels[c], n, floorDb, compressors[c]->belowKneeLevel);
+    }
+
+    double reduction[Count], average[Count], deepest[Count];
+    for (int c = 0; c < Count; ++c)
+    {
+        reduction[c] = compressors[c]->gainReduction;
+        average[c] = compressors[c]->averageReduction;
+        deepest[c] = compressors[c]->deepestReductionDb;
+    }
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < Count; ++c)
         {
-            const double mix = mixRamp.next();
-            g[k] = g[k] * makeupRamp.next() * mix + (1.0 - mix);
+            reduction[c] = compressors[c]->nextReduction(levels[c][k], decibels[c][k], reduction[c], average[c]);
+            deepest[c] = std::min(deepest[c], reduction[c]);
+            decibels[c][k] = reduction[c];
         }
-        done += m;
+
+    for (int c = 0; c < Count; ++c)
+    {
+        Compressor& comp = *compressors[c];
+        comp.gainReduction = reduction[c];
+        comp.gainReductionDb = reduction[c];
+        comp.averageReduction = average[c];
+        comp.deepestReductionDb = deepest[c];
+        double* g = gains[c];
+        nearmath::decibelsToGains(decibels[c], g, n);
+        for (int k = 0; k < n; ++k)
+        {
+            const double mix = comp.mixRamp.next();
+            g[k] = g[k] * comp.makeupRamp.next() * mix + (1.0 - mix);
+        }
     }
 }
 

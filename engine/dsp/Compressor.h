@@ -46,6 +46,15 @@ public:
     // smoothing run sample by sample, the conversions to and from decibels as vector passes.
     void computeGains(const double* left, const double* right, int n, double* gains) noexcept;
 
+    // The most compressors computeGainsOfEach takes.
+    static constexpr int maxTogether = 4;
+
+    // computeGains of each of count compressors (up to maxTogether) on its own input, with their
+    // detectors and smoothing interleaved sample by sample so that their recursions overlap:
+    // exactly what each one's computeGains gives.
+    static void computeGainsOfEach(Compressor* const* compressors, int count, const double* const* left,
+                                   const double* const* right, int n, double* const* gains) noexcept;
+
     // process for each of n stereo samples, in place (identical results).
     void processBlock(double* left, double* right, int n) noexcept;
 
@@ -58,6 +67,12 @@ public:
 private:
     // The work between the level in dB and the reduction: curve, release choice, smoothing.
     void smoothTowards(double level, double levelDb) noexcept;
+    // The smoothed reduction after one more sample, from the one before; advances the auto
+    // release's average, passed in so that block loops keep it in a register.
+    double nextReduction(double level, double levelDb, double reduction, double& average) const noexcept;
+    template <int Count>
+    static void computePartsOfEach(Compressor* const* compressors, const double* const* left,
+                                   const double* const* right, int n, double* const* gains) noexcept;
     double releaseCoeffFor(double releaseMs) const noexcept;
     double releaseCoeffNear(double releaseMs) const noexcept;
     double autoReleaseCoeffFor(double averageReductionDb) const noexcept;

@@ -10,6 +10,7 @@ namespace
 {
 constexpr double butterworthQ = 0.70710678118; // alpha = sin w / 1.41421356236
 constexpr int part = 128;
+static_assert(MultibandCompressor::numBands <= Compressor::maxTogether);
 
 // A left and right section pair with its state held in registers over a run of samples; the
 // rule of Biquad::process, operation by operation.
@@ -178,8 +179,19 @@ void MultibandCompressor::processBlock(double* leftSamples, double* rightSamples
     {
         const int m = std::min(part, n - done);
         splitBlock(leftSamples + done, rightSamples + done, m, bands);
+        // The three bands' detectors and smoothing side by side, their recursions overlapping.
+        Compressor* compressors[numBands];
+        const double* bandLeft[numBands];
+        const double* bandRight[numBands];
+        double* bandGains[numBands];
         for (size_t b = 0; b < bandCompressors.size(); ++b)
-            bandCompressors[b].computeGains(bands[b][0], bands[b][1], m, gains[b]);
+        {
+            compressors[b] = &bandCompressors[b];
+            bandLeft[b] = bands[b][0];
+            bandRight[b] = bands[b][1];
+            bandGains[b] = gains[b];
+        }
+        Compressor::computeGainsOfEach(compressors, numBands, bandLeft, bandRight, m, bandGains);
         for (int k = 0; k < m; ++k)
         {
             double out[2] = { 0.0, 0.0 };

@@ -12,6 +12,7 @@ using namespace nearmath;
 enum class Function
 {
     levelsToDecibels,
+    levelsToDecibelsFrom,
     decibelsToGains,
     tanhOf,
     sinTurnsOf
@@ -22,6 +23,8 @@ template <Function F, typename V>
 {
     if constexpr (F == Function::levelsToDecibels)
         return levelToDecibels(x, a);
+    else if constexpr (F == Function::levelsToDecibelsFrom)
+        return choose(x < lanes<V>(b), lanes<V>(0.0), levelToDecibels(x, a));
     else if constexpr (F == Function::decibelsToGains)
         return nearmath::decibelsToGain(x);
     else if constexpr (F == Function::sinTurnsOf)
@@ -32,15 +35,37 @@ template <Function F, typename V>
         return nearmath::tanh(x * lanes<V>(a) + lanes<V>(b));
 }
 
+template <typename V>
+[[gnu::always_inline]] inline bool allBelow(V x, double level) noexcept
+{
+    const auto below = x < lanes<V>(level);
+    bool all = true;
+    for (int i = 0; i < LaneCount<V>::value; ++i)
+        all = all && below[i] != 0;
+    return all;
+}
+
 template <Function F, typename V>
 [[gnu::always_inline]] inline void run(const double* x, double* out, int n, double a, double b) noexcept
 {
     constexpr int lanesPerVector = LaneCount<V>::value;
     int k = 0;
     for (; k + lanesPerVector <= n; k += lanesPerVector)
-        storeLanes<V>(out + k, apply<F>(loadLanes<V>(x + k), a, b));
+    {
+        const V v = loadLanes<V>(x + k);
+        if constexpr (F == Function::levelsToDecibelsFrom)
+            if (allBelow(v, b))
+            {
+                storeLanes<V>(out + k, lanes<V>(0.0));
+                continue;
+            }
+        storeLanes<V>(out + k, apply<F>(v, a, b));
+    }
     for (; k < n; ++k)
-        out[k] = apply<F>(x[k], a, b);
+        if constexpr (F == Function::levelsToDecibelsFrom)
+            out[k] = x[k] < b ? 0.0 : levelToDecibels(x[k], a);
+        else
+            out[k] = apply<F>(x[k], a, b);
 }
 
 template <Function F>
@@ -86,6 +111,11 @@ void dispatch(const double* x, double* out, int n, double a, double b) noexcept
 void nearmath::levelsToDecibels(const double* x, double* out, int n, double floorDb) noexcept
 {
     dispatch<Function::levelsToDecibels>(x, out, n, floorDb, 0.0);
+}
+
+void nearmath::levelsToDecibelsFrom(const double* x, double* out, int n, double floorDb, double fromLevel) noexcept
+{
+    dispatch<Function::levelsToDecibelsFrom>(x, out, n, floorDb, fromLevel);
 }
 
 void nearmath::decibelsToGains(const double* db, double* out, int n) noexcept

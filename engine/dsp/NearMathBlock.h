@@ -8,6 +8,9 @@ namespace nearmath
 // out[k] = 20 log10(x[k]), at least floorDb, and floorDb where x[k] is not above 0: a level as
 // decibels with a floor.
 void levelsToDecibels(const double* x, double* out, int n, double floorDb) noexcept;
+// As levelsToDecibels, but 0 where x[k] is below the given level (a compressor's detector under
+// its knee, where the decibels are not needed): a run of such levels costs no logarithm.
+void levelsToDecibelsFrom(const double* x, double* out, int n, double floorDb, double fromLevel) noexcept;
 
 // out[k] = 10^(db[k] / 20).
 void decibelsToGains(const double* db, double* out, int n) noexcept;

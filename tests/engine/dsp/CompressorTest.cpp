@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -356,4 +358,84 @@ TEST(Compressor, PeakDetectorTakesTheLouderChannel)
     }
     EXPECT_EQ(a.gainReductionDb, b.gainReductionDb);
     EXPECT_NEAR(a.gainReductionDb, (gainToDb(0.5) + 20.0) * (0.25 - 1.0), 1e-9);
+}
+
+// Several compressors computed together, each on its own input (peak and RMS detectors, side-chain
+// filter, auto release, a hard knee, a glide under way), against each one sample by sample with
+// computeGain: the same gains, reductions and meters to the bit, in blocks of odd lengths.
+TEST(Compressor, ComputedTogetherEachMatchesItsOwnSampleBySample)
+{
+    CompressorSettings settings[Compressor::maxTogether];
+    settings[0] = hardKnee(-20.0, 4.0);
+    settings[1].thresholdDb = -18.0;
+    settings[1].rmsMs = 8.0;
+    settings[1].sidechainHz = 90.0;
+    settings[1].autoRelease = true;
+    settings[2].thresholdDb = -30.0;
+    settings[2].ratio = 3.0;
+    settings[2].rmsMs = 4.0;
+    settings[2].makeupDb = 3.0;
+    settings[3].thresholdDb = -12.0;
+    settings[3].autoRelease = true;
+    settings[3].mix = 0.6;
+    for (int count = 1; count <= Compressor::maxTogether; ++count)
+    {
+        Compressor together[Compressor::maxTogether], single[Compressor::maxTogether];
+        for (int c = 0; c < count; ++c)
+        {
+            together[c] = makeCompressor(settings[c]);
+            single[c] = makeCompressor(settings[c]);
+            CompressorSettings moved = settings[c];
+            moved.makeupDb += 2.0;
+            together[c].setSettings(moved, true);
+            single[c].setSettings(moved, true);
+        }
+        const int length = 3000;
+        std::vector<double> left[Compressor::maxTogether], right[Compressor::maxTogether],
+            gains[Compressor::maxTogether];
+        for (int c = 0; c < count; ++c)
+        {
+            left[c].resize(length);
+            right[c].resize(length);
+            gains[c].resize(length);
+            for (int n = 0; n < length; ++n)
+            {
+                // Bursts and gaps at a different pace on each, so the curves and releases all run.
+                const double envelope = (n / (300 + 70 * c)) % 2 == 0 ? 0.9 : 0.02;
+                left[c][n] = envelope * std::sin(2.0 * pi * (60.0 + 700.0 * c) * n / fs);
+                right[c][n] = envelope * std::cos(2.0 * pi * (90.0 + 500.0 * c) * n / fs);
+            }
+        }
+        for (int done = 0, block = 1; done < length; block = block * 3 + 7)
+        {
+            const int m = std::min(block, length - done);
+            Compressor* compressors[Compressor::maxTogether];
+            const double* l[Compressor::maxTogether];
+            const double* r[Compressor::maxTogether];
+            double* g[Compressor::maxTogether];
+            for (int c = 0; c < count; ++c)
+            {
+                compressors[c] = &together[c];
+                l[c] = left[c].data() + done;
+                r[c] = right[c].data() + done;
+                g[c] = gains[c].data() + done;
+            }
+            Compressor::computeGainsOfEach(compressors, count, l, r, m, g);
+            for (int k = done; k < done + m; ++k)
+                for (int c = 0; c < count; ++c)
+                {
+                    const double expected = single[c].computeGain(left[c][k], right[c][k]);
+                    ASSERT_EQ(gains[c][k], expected) << count << " together, compressor " << c << ", sample " << k;
+                }
+            for (int c = 0; c < count; ++c)
+            {
+                EXPECT_EQ(together[c].gainReductionDb, single[c].gainReductionDb);
+                EXPECT_EQ(together[c].deepestReductionDb, single[c].deepestReductionDb);
+                // As a meter that reads the deepest reduction once per block.
+                together[c].deepestReductionDb = 0.0;
+                single[c].deepestReductionDb = 0.0;
+            }
+            done += m;
+        }
+    }
 }

@@ -210,6 +210,16 @@ TEST_P(KernelLevels, NearMathPassesMatchTheScalarFunctions)
         nearmath::levelsToDecibels(x.data(), out.data(), n, -120.0);
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE(sameBits(out[k], nearmath::levelToDecibels(x[k], -120.0))) << k;
+        // Levels under the given one count as 0 dB; runs of them skip the logarithm.
+        for (const double from : { 0.0, 0.5, 2.0, 4.0 })
+        {
+            nearmath::levelsToDecibelsFrom(x.data(), out.data(), n, -120.0, from);
+            for (int k = 0; k < n; ++k)
+            {
+                const double expected = x[k] < from ? 0.0 : nearmath::levelToDecibels(x[k], -120.0);
+                ASSERT_TRUE(sameBits(out[k], expected)) << k << " from " << from;
+            }
+        }
         nearmath::sinTurnsOf(x.data(), out.data(), n, 3.0);
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE(sameBits(out[k], nearmath::sinTurns(3.0 * x[k]))) << k;
