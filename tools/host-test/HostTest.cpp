@@ -663,6 +663,15 @@ void checkEditorBeforePreparation(Checker& c, juce::VST3PluginFormat& format, co
     if (plugin == nullptr)
         return;
     c.check(plugin->hasEditor(), "the plug-in says it has an editor");
+    {
+        // The host's window takes the size of the plug-in's own: a sign that the plug-in
+        // made its window behind the VST3 view.
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        const auto size = editor != nullptr ? editor->getBounds() : juce::Rectangle<int>();
+        std::cout << "  the editor opens at " << size.getWidth() << " x " << size.getHeight() << "\n";
+        c.check(size.getWidth() >= 768 && std::abs(size.getWidth() * 820 - size.getHeight() * 1280) <= 1280,
+                "the editor opens at a size of the plug-in window's proportions (1280 x 820, scaled)");
+    }
     c.check(openTickAndClose(*plugin, 3), "the editor opens, ticks and closes before any prepareToPlay");
 
     // Opened again and kept open while the host prepares and plays.
