@@ -169,16 +169,3 @@ BENCHMARK(BM_EditorPollTickSeparateTrackCalls)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_StartListening)->Arg(48000)->Arg(96000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The framework lives exactly as long as the run: shutting it down from a static destructor
-// after main has returned crashes.
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
