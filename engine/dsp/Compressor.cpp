@@ -1,6 +1,6 @@
 #include "engine/dsp/Compressor.h"
 
-#include "engine/dsp/BiquadSeries.h"
+#include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/NearMath.h"
 #include "engine/dsp/NearMathBlock.h"
 
@@ -20,6 +20,43 @@ constexpr double autoReleaseShortShare = 0.35;
 constexpr double autoReleaseSpan = 2.65;
 
 double smoothingCoeff(double timeMs, double sampleRate) { return std::exp(-1.0 / (timeMs * 0.001 * sampleRate)); }
+
+// The per-sample release coefficient of auto release: the argument of its exponential is
+// small, so a short series serves. Written here (and inlined into the smoothing loops) because
+// it sits on the recursion of the smoothed gain, where a call's latency counts.
+[[gnu::always_inline]] inline double nearReleaseCoeff(double releaseMs, double sampleRate) noexcept
+{
+    return nearmath::expSmall(-1.0 / (std::max(releaseMs, 1.0) * 0.001 * sampleRate));
+}
+
+[[gnu::always_inline]] inline double autoReleaseCoeffOf(double averageReductionDb, double releaseMs, double sampleRate,
+                                                        double shortCoeff, double longCoeff) noexcept
+{
+    // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
+    const double weight = std::clamp(averageReductionDb / 6.0, 0.0, 1.0);
+    if (weight == 0.0)
+        return shortCoeff;
+    if (weight == 1.0)
+        return longCoeff;
+    return nearReleaseCoeff(releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight), sampleRate);
+}
+
+// Output level of the gain computer for an input level (both in dB).
+[[gnu::always_inline]] inline double curveDb(const CompressorSettings& settings, double x) noexcept
+{
+    const double diff = x - settings.thresholdDb;
+    const double knee = settings.kneeDb;
+    const double r = std::max(settings.ratio, 1.0);
+    if (2.0 * diff < -knee)
+        return x;
+    if (knee > 0.0 && knee >= 2.0 * std::abs(diff))
+    {
+        const double d = diff + knee / 2.0;
+        return x + (1.0 / r - 1.0) * d * d / (2.0 * knee);
+    }
+    return settings.thresholdDb + diff / r;
+}
+
 } // namespace
 
 void Compressor::prepare(double newSampleRate)
@@ -94,24 +131,6 @@ double Compressor::releaseCoeffFor(double releaseMs) const noexcept
     return smoothingCoeff(std::max(releaseMs, 1.0), sampleRate);
 }
 
-// The per-sample release coefficient of auto release: the argument of its exponential is
-// small, so a short series serves.
-double Compressor::releaseCoeffNear(double releaseMs) const noexcept
-{
-    return nearmath::expSmall(-1.0 / (std::max(releaseMs, 1.0) * 0.001 * sampleRate));
-}
-
-double Compressor::autoReleaseCoeffFor(double averageReductionDb) const noexcept
-{
-    // From 0.35 x the set time when little is reduced to 3 x at 6 dB or more.
-    const double weight = std::clamp(averageReductionDb / 6.0, 0.0, 1.0);
-    if (weight == 0.0)
-        return autoReleaseShortCoeff;
-    if (weight == 1.0)
-        return autoReleaseLongCoeff;
-    return releaseCoeffNear(settings.releaseMs * (autoReleaseShortShare + autoReleaseSpan * weight));
-}
-
 double Compressor::detectorLevel(double left, double right) noexcept
 {
     double dL = left;
@@ -129,20 +148,7 @@ double Compressor::detectorLevel(double left, double right) noexcept
     return std::max(std::abs(dL), std::abs(dR));
 }
 
-double Compressor::staticCurveDb(double x) const noexcept
-{
-    const double diff = x - settings.thresholdDb;
-    const double knee = settings.kneeDb;
-    const double r = std::max(settings.ratio, 1.0);
-    if (2.0 * diff < -knee)
-        return x;
-    if (knee > 0.0 && knee >= 2.0 * std::abs(diff))
-    {
-        const double d = diff + knee / 2.0;
-        return x + (1.0 / r - 1.0) * d * d / (2.0 * knee);
-    }
-    return settings.thresholdDb + diff / r;
-}
+double Compressor::staticCurveDb(double x) const noexcept { return curveDb(settings, x); }
 
 double Compressor::computeGain(double left, double right) noexcept
 {
@@ -157,7 +163,7 @@ double Compressor::computeGain(double left, double right) noexcept
 
 inline double Compressor::nextReduction(double level, double x, double reduction, double& average) const noexcept
 {
-    const double target = level < belowKneeLevel ? 0.0 : staticCurveDb(x) - x;
+    const double target = level < belowKneeLevel ? 0.0 : curveDb(settings, x) - x;
 
     if (settings.autoRelease)
     {
@@ -166,8 +172,11 @@ inline double Compressor::nextReduction(double level, double x, double reduction
     }
 
     // The release coefficient (an exponential with auto release) only when releasing.
-    const double coeff =
-        target < reduction ? attackCoeff : (settings.autoRelease ? autoReleaseCoeffFor(average) : releaseCoeff);
+    const double coeff = target < reduction
+                             ? attackCoeff
+                             : (settings.autoRelease ? autoReleaseCoeffOf(average, settings.releaseMs, sampleRate,
+                                                                          autoReleaseShortCoeff, autoReleaseLongCoeff)
+                                                     : releaseCoeff);
     return target + (reduction - target) * coeff;
 }
 
@@ -228,47 +237,42 @@ void Compressor::computePartsOfEach(Compressor* const* compressors, const double
                                     const double* const* right, int n, double* const* gains) noexcept
 {
     constexpr int part = 128;
-    double detectLeft[Count][part], detectRight[Count][part];
     double levels[Count][part];
     double decibels[Count][part];
-    const double* dl[Count];
-    const double* dr[Count];
-    for (int c = 0; c < Count; ++c)
-    {
-        Compressor& comp = *compressors[c];
-        dl[c] = left[c];
-        dr[c] = right[c];
-        if (comp.sidechainOn)
-        {
-            // The detector's high-pass with its state in registers over the part.
-            std::copy(dl[c], dl[c] + n, detectLeft[c]);
-            std::copy(dr[c], dr[c] + n, detectRight[c]);
-            Biquad* sl = &comp.sidechainLeft;
-            Biquad* sr = &comp.sidechainRight;
-            BiquadSeries::run(&sl, &sr, 1, detectLeft[c], detectRight[c], n);
-            dl[c] = detectLeft[c];
-            dr[c] = detectRight[c];
-        }
-    }
-
+    // The side-chain high-passes run in the detector loop, their states in registers.
+    BiquadPair sidechain[Count];
+    bool filtered[Count];
     double meanSquare[Count], rmsCoeff[Count];
     for (int c = 0; c < Count; ++c)
     {
-        meanSquare[c] = compressors[c]->meanSquare;
-        rmsCoeff[c] = compressors[c]->rmsCoeff;
+        Compressor& comp = *compressors[c];
+        filtered[c] = comp.sidechainOn;
+        if (filtered[c])
+            sidechain[c] = BiquadPair(comp.sidechainLeft, comp.sidechainRight);
+        meanSquare[c] = comp.meanSquare;
+        rmsCoeff[c] = comp.rmsCoeff;
     }
     for (int k = 0; k < n; ++k)
         for (int c = 0; c < Count; ++c)
         {
+            double dl = left[c][k];
+            double dr = right[c][k];
+            if (filtered[c])
+            {
+                const Lanes2 y = sidechain[c].process(Lanes2 { dl, dr });
+                dl = y[0];
+                dr = y[1];
+            }
             if (rmsCoeff[c] > 0.0)
             {
-                meanSquare[c] = rmsCoeff[c] * meanSquare[c]
-                                + (1.0 - rmsCoeff[c]) * (dl[c][k] * dl[c][k] + dr[c][k] * dr[c][k]) / 2.0;
+                meanSquare[c] = rmsCoeff[c] * meanSquare[c] + (1.0 - rmsCoeff[c]) * (dl * dl + dr * dr) / 2.0;
                 levels[c][k] = std::sqrt(meanSquare[c]) * sineCrestFactor; // off the recursion: overlaps
             }
             else
-                levels[c][k] = std::max(std::abs(dl[c][k]), std::abs(dr[c][k]));
+                levels[c][k] = std::max(std::abs(dl), std::abs(dr));
         }
+    for (int c = 0; c < Count; ++c)
+        sidechain[c].keep();
     for (int c = 0; c < Count; ++c)
     {
         compressors[c]->meanSquare = meanSquare[c];

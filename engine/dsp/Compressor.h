@@ -74,8 +74,6 @@ private:
     static void computePartsOfEach(Compressor* const* compressors, const double* const* left,
                                    const double* const* right, int n, double* const* gains) noexcept;
     double releaseCoeffFor(double releaseMs) const noexcept;
-    double releaseCoeffNear(double releaseMs) const noexcept;
-    double autoReleaseCoeffFor(double averageReductionDb) const noexcept;
     double detectorLevel(double left, double right) noexcept;
 
     double attackCoeff = 0.0;

@@ -1,5 +1,7 @@
 #include "engine/dsp/MultibandCompressor.h"
 
+#include "engine/dsp/BiquadPair.h"
+
 #include "engine/support/DspMath.h"
 #include "engine/support/Lanes.h"
 
@@ -12,36 +14,6 @@ constexpr double butterworthQ = 0.70710678118; // alpha = sin w / 1.41421356236
 constexpr int part = 128;
 static_assert(MultibandCompressor::numBands <= Compressor::maxTogether);
 
-// A left and right section pair with its state held in registers over a run of samples; the
-// rule of Biquad::process, operation by operation.
-struct SectionPair
-{
-    Lanes2 b0, b1, b2, a1, a2, z1, z2;
-    Biquad& left;
-    Biquad& right;
-
-    SectionPair(Biquad& l, Biquad& r) noexcept
-        : b0 { l.c.b0, r.c.b0 }, b1 { l.c.b1, r.c.b1 }, b2 { l.c.b2, r.c.b2 }, a1 { l.c.a1, r.c.a1 },
-          a2 { l.c.a2, r.c.a2 }, z1 { l.z1, r.z1 }, z2 { l.z2, r.z2 }, left(l), right(r)
-    {
-    }
-
-    Lanes2 process(Lanes2 x) noexcept
-    {
-        const Lanes2 y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    void keep() noexcept
-    {
-        left.z1 = z1[0];
-        right.z1 = z1[1];
-        left.z2 = z2[0];
-        right.z2 = z2[1];
-    }
-};
 } // namespace
 
 void MultibandCompressor::prepare(double newSampleRate)
@@ -148,11 +120,11 @@ void MultibandCompressor::process(double& leftSample, double& rightSample) noexc
 void MultibandCompressor::splitBlock(const double* leftSamples, const double* rightSamples, int n,
                                      double (*bands)[2][part]) noexcept
 {
-    SectionPair lowLp1(lowSplit[0].lp1, lowSplit[1].lp1), lowLp2(lowSplit[0].lp2, lowSplit[1].lp2);
-    SectionPair lowHp1(lowSplit[0].hp1, lowSplit[1].hp1), lowHp2(lowSplit[0].hp2, lowSplit[1].hp2);
-    SectionPair allPass(lowAllPass[0], lowAllPass[1]);
-    SectionPair highLp1(highSplit[0].lp1, highSplit[1].lp1), highLp2(highSplit[0].lp2, highSplit[1].lp2);
-    SectionPair highHp1(highSplit[0].hp1, highSplit[1].hp1), highHp2(highSplit[0].hp2, highSplit[1].hp2);
+    BiquadPair lowLp1(lowSplit[0].lp1, lowSplit[1].lp1), lowLp2(lowSplit[0].lp2, lowSplit[1].lp2);
+    BiquadPair lowHp1(lowSplit[0].hp1, lowSplit[1].hp1), lowHp2(lowSplit[0].hp2, lowSplit[1].hp2);
+    BiquadPair allPass(lowAllPass[0], lowAllPass[1]);
+    BiquadPair highLp1(highSplit[0].lp1, highSplit[1].lp1), highLp2(highSplit[0].lp2, highSplit[1].lp2);
+    BiquadPair highHp1(highSplit[0].hp1, highSplit[1].hp1), highHp2(highSplit[0].hp2, highSplit[1].hp2);
     for (int k = 0; k < n; ++k)
     {
         const Lanes2 x { leftSamples[k], rightSamples[k] };
@@ -167,7 +139,7 @@ void MultibandCompressor::splitBlock(const double* leftSamples, const double* ri
         bands[2][0][k] = high[0];
         bands[2][1][k] = high[1];
     }
-    for (SectionPair* p : { &lowLp1, &lowLp2, &lowHp1, &lowHp2, &allPass, &highLp1, &highLp2, &highHp1, &highHp2 })
+    for (BiquadPair* p : { &lowLp1, &lowLp2, &lowHp1, &lowHp2, &allPass, &highLp1, &highLp2, &highHp1, &highHp2 })
         p->keep();
 }
 

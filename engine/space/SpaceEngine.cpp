@@ -2,6 +2,7 @@
 
 #include "engine/chain/WarmthType.h"
 #include "engine/dsp/BiquadCoeffs.h"
+#include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/BiquadSeries.h"
 #include "engine/dsp/NearMathBlock.h"
 #include "engine/support/DspMath.h"
@@ -630,72 +631,62 @@ void SpaceEngine::drawNoises(NoiseDraws& d, int k) noexcept
     }
 }
 
-namespace
-{
-// One section over a run of samples with its state in registers (the rule of Biquad::process).
-void runSection(Biquad& section, double* x, int n) noexcept
-{
-    const BiquadCoeffs c = section.c;
-    double z1 = section.z1, z2 = section.z2;
-    for (int k = 0; k < n; ++k)
-    {
-        const double y = c.b0 * x[k] + z1;
-        z1 = c.b1 * x[k] - c.a1 * y + z2;
-        z2 = c.b2 * x[k] - c.a2 * y;
-        x[k] = y;
-    }
-    section.z1 = z1;
-    section.z2 = z2;
-}
-} // namespace
-
-// What addNoises adds sample by sample, from the draws: each noise through its filter over the
-// whole run, then summed in addNoises' order.
+// What addNoises adds sample by sample, from the draws: the noises' filters in one loop with
+// their states in registers, so that their recursions overlap (hiss left and right side by side,
+// the crackle and pops sections side by side where both run), summed in addNoises' order.
 void SpaceEngine::noisesFromDraws(NoiseDraws& d, double* noiseL, double* noiseR, int n) noexcept
 {
     const double a = amount;
-    std::fill(noiseL, noiseL + n, 0.0);
-    std::fill(noiseR, noiseR + n, 0.0);
-    if (profile.hiss > 0.0)
+    const bool hiss = profile.hiss > 0.0;
+    const bool crackle = profile.crackle > 0.0;
+    const bool pops = profile.pops > 0.0;
+    const bool rumble = profile.rumble > 0.0;
+    const double hissGain = profile.hiss * a;           // the products addNoises takes first
+    const double rumbleGain = 6.0 * profile.rumble * a; // (same rounding)
+    // A filter whose noise is off is not run, so its state waits untouched.
+    BiquadPair hissPair, rumblePair, clickPair;
+    if (hiss)
+        hissPair = BiquadPair(hissHighPass[0], hissHighPass[1]);
+    if (rumble)
+        rumblePair = BiquadPair(rumbleLowPass[0], rumbleLowPass[1]);
+    Biquad idleClicks {}, idlePops {}; // stand-ins for a section that is not run
+    if (crackle || pops)
+        clickPair = BiquadPair(crackle ? crackleBandPass : idleClicks, pops ? popsBandPass : idlePops);
+    for (int k = 0; k < n; ++k)
     {
-        Biquad* hl = &hissHighPass[0];
-        Biquad* hr = &hissHighPass[1];
-        BiquadSeries::run(&hl, &hr, 1, d.hissLeft, d.hissRight, n);
-        for (int k = 0; k < n; ++k)
+        double nL = 0.0, nR = 0.0;
+        if (hiss)
         {
-            noiseL[k] += profile.hiss * a * d.hissLeft[k];
-            noiseR[k] += profile.hiss * a * d.hissRight[k];
+            const Lanes2 v = hissPair.process(Lanes2 { d.hissLeft[k], d.hissRight[k] });
+            nL += hissGain * v[0];
+            nR += hissGain * v[1];
         }
-    }
-    if (profile.crackle > 0.0)
-    {
-        runSection(crackleBandPass, d.click, n);
-        for (int k = 0; k < n; ++k)
+        if (crackle || pops)
         {
-            noiseL[k] += d.click[k];
-            noiseR[k] += 0.8 * d.click[k];
+            const Lanes2 v = clickPair.process(Lanes2 { crackle ? d.click[k] : 0.0, pops ? d.pop[k] : 0.0 });
+            if (crackle)
+            {
+                nL += v[0];
+                nR += 0.8 * v[0];
+            }
+            if (pops)
+            {
+                nL += 0.5 * v[1];
+                nR += 0.5 * v[1];
+            }
         }
-    }
-    if (profile.pops > 0.0)
-    {
-        runSection(popsBandPass, d.pop, n);
-        for (int k = 0; k < n; ++k)
+        if (rumble)
         {
-            noiseL[k] += 0.5 * d.pop[k];
-            noiseR[k] += 0.5 * d.pop[k];
+            const Lanes2 v = rumblePair.process(Lanes2 { d.rumbleLeft[k], d.rumbleRight[k] });
+            nL += rumbleGain * v[0];
+            nR += rumbleGain * v[1];
         }
+        noiseL[k] = nL;
+        noiseR[k] = nR;
     }
-    if (profile.rumble > 0.0)
-    {
-        Biquad* rl = &rumbleLowPass[0];
-        Biquad* rr = &rumbleLowPass[1];
-        BiquadSeries::run(&rl, &rr, 1, d.rumbleLeft, d.rumbleRight, n);
-        for (int k = 0; k < n; ++k)
-        {
-            noiseL[k] += 6.0 * profile.rumble * a * d.rumbleLeft[k];
-            noiseR[k] += 6.0 * profile.rumble * a * d.rumbleRight[k];
-        }
-    }
+    hissPair.keep();
+    rumblePair.keep();
+    clickPair.keep();
     if (profile.hum > 0.0)
     {
         for (int k = 0; k < n; ++k)
