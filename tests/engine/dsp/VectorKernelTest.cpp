@@ -113,8 +113,9 @@ TEST_P(KernelLevels, TruePeakBlocksMatchSampleBySample)
     }
 }
 
-// Sections in series with their states in registers against the pairs' own process.
-TEST(BiquadSeries, MatchesSectionBySection)
+// Sections in series with their states in registers (with four lanes, as a wavefront over the
+// sections) against the pairs' own process, at every level.
+TEST_P(KernelLevels, BiquadSeriesMatchesSectionBySection)
 {
     Noise noise;
     for (int count = 1; count <= BiquadSeries::maxSections; ++count)
@@ -154,7 +155,9 @@ TEST(BiquadSeries, MatchesSectionBySection)
             }
         }
         for (int k = 0; k < count; ++k)
-            EXPECT_TRUE(sameBits(left[k].z1, leftSingle[k].z1) && sameBits(right[k].z2, rightSingle[k].z2));
+            EXPECT_TRUE(sameBits(left[k].z1, leftSingle[k].z1) && sameBits(left[k].z2, leftSingle[k].z2)
+                        && sameBits(right[k].z1, rightSingle[k].z1) && sameBits(right[k].z2, rightSingle[k].z2))
+                << count << " sections, section " << k;
     }
 }
 
