@@ -1,6 +1,6 @@
-// Test entry point of the processor suites: the JUCE runtime is initialised once for the
-// whole run (no display is needed), and HOME points at a private temporary folder so
-// that settings files never touch the user's own.
+// Test entry point of the processor and interface suites: the JUCE runtime (message manager,
+// fonts) is initialised once for the whole run without a display, and HOME points at a private
+// temporary folder so that settings files never touch the user's own.
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
