@@ -326,12 +326,21 @@ void MasteringChain::processOutputStageBlock(double* left, double* right, int n,
 
 void MasteringChain::processChunk(double* left, double* right, int n, bool tonePassOnly, double* limiterGains) noexcept
 {
-    for (int k = 0; k < n; ++k)
-    {
-        trimGain = trimTarget + (trimGain - trimTarget) * trimCoeff;
-        left[k] = finiteOrSilence(left[k]) * trimGain;
-        right[k] = finiteOrSilence(right[k]) * trimGain;
-    }
+    // A gain that has reached a finite target stays there exactly (its step adds 0), so the
+    // steps are left out once it has.
+    if (trimGain == trimTarget && std::isfinite(trimTarget))
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] = finiteOrSilence(left[k]) * trimGain;
+            right[k] = finiteOrSilence(right[k]) * trimGain;
+        }
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            trimGain = trimTarget + (trimGain - trimTarget) * trimCoeff;
+            left[k] = finiteOrSilence(left[k]) * trimGain;
+            right[k] = finiteOrSilence(right[k]) * trimGain;
+        }
 
     toneMatchEq.processBlock(left, right, n);
     masteringEq.processBlock(left, right, n);
@@ -356,11 +365,14 @@ void MasteringChain::processChunk(double* left, double* right, int n, bool toneP
 
 void MasteringChain::runOutputStageChunk(double* left, double* right, int n, double* limiterGains) noexcept
 {
-    for (int k = 0; k < n; ++k)
-    {
-        pushGain = pushTarget + (pushGain - pushTarget) * pushCoeff;
-        scratch.push[static_cast<std::size_t>(k)] = pushGain;
-    }
+    if (pushGain == pushTarget && std::isfinite(pushTarget)) // stays there exactly, as the trim gain does
+        std::fill(scratch.push.begin(), scratch.push.begin() + n, pushGain);
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            pushGain = pushTarget + (pushGain - pushTarget) * pushCoeff;
+            scratch.push[static_cast<std::size_t>(k)] = pushGain;
+        }
     runSectionChunk(left, right, n);
     runLimiterChunk(left, right, n, limiterGains);
     space.processBlock(left, right, n);

@@ -45,6 +45,27 @@ double wrapPhase(double phase) noexcept { return phase >= 1.0 ? phase - std::flo
 constexpr double minimumWhineRate = 34000.0;
 // About +6 dB of make-up inside the compression depth.
 const double spaceCompressorMakeup = dspmath::dbToGain(6.0);
+
+// The level match's constants, and one step of it on powers and a gain passed in (held in
+// registers by a block loop).
+struct LevelMatch
+{
+    double powerCoeff, levelTrim, levelGainCoeff;
+};
+
+[[gnu::always_inline]] inline void levelMatchStep(const LevelMatch& m, double& inPower, double& outPower, double& gain,
+                                                  double dryLeft, double dryRight, double l, double r) noexcept
+{
+    inPower = m.powerCoeff * inPower + (1.0 - m.powerCoeff) * (dryLeft * dryLeft + dryRight * dryRight) / 2.0;
+    outPower = m.powerCoeff * outPower + (1.0 - m.powerCoeff) * (l * l + r * r) / 2.0;
+    // Hold the gain while either side is silent: a ratio of two silences means nothing.
+    if (inPower > 1e-9 && outPower > 1e-12)
+    {
+        const double ratio = std::max(0.06, std::min(std::sqrt(inPower / outPower), 16.0));
+        const double target = m.levelTrim * ratio;
+        gain = target + (gain - target) * m.levelGainCoeff;
+    }
+}
 } // namespace
 
 SpaceEngine::SpaceEngine() { prepare(48000.0); }
@@ -286,15 +307,8 @@ double SpaceEngine::nextDropoutGain() noexcept
 
 void SpaceEngine::updateLevelMatch(double dryLeft, double dryRight, double l, double r) noexcept
 {
-    inputPower = powerCoeff * inputPower + (1.0 - powerCoeff) * (dryLeft * dryLeft + dryRight * dryRight) / 2.0;
-    outputPower = powerCoeff * outputPower + (1.0 - powerCoeff) * (l * l + r * r) / 2.0;
-    // Hold the gain while either side is silent: a ratio of two silences means nothing.
-    if (inputPower > 1e-9 && outputPower > 1e-12)
-    {
-        const double ratio = std::max(0.06, std::min(std::sqrt(inputPower / outputPower), 16.0));
-        const double target = levelTrim * ratio;
-        levelGain = target + (levelGain - target) * levelGainCoeff;
-    }
+    levelMatchStep(LevelMatch { powerCoeff, levelTrim, levelGainCoeff }, inputPower, outputPower, levelGain, dryLeft,
+                   dryRight, l, r);
 }
 
 void SpaceEngine::addNoises(double& nL, double& nR) noexcept
@@ -581,17 +595,24 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
         }
     }
 
+    // The level match as updateLevelMatch runs it, with its powers and gain in registers.
+    const bool dropouts = profile.dropouts > 0.0;
+    const LevelMatch match { powerCoeff, levelTrim, levelGainCoeff };
+    double inPower = inputPower, outPower = outputPower, gain = levelGain;
     for (int k = 0; k < n; ++k)
     {
-        if (profile.dropouts > 0.0)
+        if (dropouts)
         {
             l[k] *= dropout[k];
             r[k] *= dropout[k];
         }
-        updateLevelMatch(dryL[k], dryR[k], l[k], r[k]);
-        l[k] = spaceSoftClip(dryL[k] + mix * (noiseL[k] + levelGain * l[k] - dryL[k]));
-        r[k] = spaceSoftClip(dryR[k] + mix * (noiseR[k] + levelGain * r[k] - dryR[k]));
+        levelMatchStep(match, inPower, outPower, gain, dryL[k], dryR[k], l[k], r[k]);
+        l[k] = spaceSoftClip(dryL[k] + mix * (noiseL[k] + gain * l[k] - dryL[k]));
+        r[k] = spaceSoftClip(dryR[k] + mix * (noiseR[k] + gain * r[k] - dryR[k]));
     }
+    inputPower = inPower;
+    outputPower = outPower;
+    levelGain = gain;
 }
 
 void SpaceEngine::drawNoises(NoiseDraws& d, int k) noexcept

@@ -137,6 +137,21 @@ TEST_P(EveryVectorLevel, BlockCallEqualsPerSampleCallWhileSettingsMove)
     }
 }
 
+// A step of the input trim and the push, then steady settings for long enough that both gains
+// glide all the way to their targets and stay there.
+TEST_P(EveryVectorLevel, BlockCallEqualsPerSampleCallAsGainsArrive)
+{
+    const SyntheticSong song = makeProgrammeSong(3.0, 44100.0, 0.9);
+    ChainSettings before = everyStageOn();
+    ChainSettings after = before;
+    after.inputTrimDb = -3.5;
+    after.pushDb = 7.25;
+    std::vector<ChainSettings> perBlock(1000, after); // more blocks than the song has
+    perBlock.front() = before;
+    const Comparison result = compare(song, perBlock, hostBlocks, false);
+    EXPECT_EQ(result.firstDifference, -1) << result.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(MasteringChainBlock, EveryVectorLevel,
                          ::testing::Values(VectorLevel::baseline, VectorLevel::avx2, VectorLevel::avx512),
                          vectorLevelName);
