@@ -266,7 +266,7 @@ void Compressor::computePartsOfEach(Compressor* const* compressors, const double
             if (rmsCoeff[c] > 0.0)
             {
                 meanSquare[c] = rmsCoeff[c] * meanSquare[c] + (1.0 - rmsCoeff[c]) * (dl * dl + dr * dr) / 2.0;
-                levels[c][k] = std::sqrt(meanSquare[c]) * sineCrestFactor; // off the recursion: overlaps
+                levels[c][k] = meanSquare[c]; // its root below, as a vector pass
             }
             else
                 levels[c][k] = std::max(std::abs(dl), std::abs(dr));
@@ -276,6 +276,8 @@ void Compressor::computePartsOfEach(Compressor* const* compressors, const double
     for (int c = 0; c < Count; ++c)
     {
         compressors[c]->meanSquare = meanSquare[c];
+        if (rmsCoeff[c] > 0.0)
+            nearmath::rootsOf(levels[c], levels[c], n, sineCrestFactor); // sqrt(mean square) x crest
         // Under the knee the curve leaves the level alone: no decibels needed there.
         nearmath::levelsToDecibelsFrom(levels[c], decibels[c], n, floorDb, compressors[c]->belowKneeLevel);
     }

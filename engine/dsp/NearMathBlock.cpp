@@ -4,6 +4,11 @@
 #include "engine/support/VectorLevel.h"
 
 #include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -27,6 +32,7 @@ template <Function F, typename V>
         return choose(x < lanes<V>(b), lanes<V>(0.0), levelToDecibels(x, a));
     else if constexpr (F == Function::decibelsToGains)
         return nearmath::decibelsToGain(x);
+
     else if constexpr (F == Function::sinTurnsOf)
         return nearmath::sinTurns(a == 1.0 ? x : lanes<V>(a) * x);
     else if (b == 0.0)
@@ -116,6 +122,64 @@ void nearmath::levelsToDecibels(const double* x, double* out, int n, double floo
 void nearmath::levelsToDecibelsFrom(const double* x, double* out, int n, double floorDb, double fromLevel) noexcept
 {
     dispatch<Function::levelsToDecibelsFrom>(x, out, n, floorDb, fromLevel);
+}
+
+namespace
+{
+// Square roots with the machine's own instruction, which rounds correctly as std::sqrt does (the
+// library's sqrt is kept out of vector loops by its error reporting); one version per width.
+void rootsBaseline(const double* x, double* out, int n, double scale) noexcept
+{
+    int k = 0;
+#if defined(__x86_64__)
+    const __m128d s = _mm_set1_pd(scale);
+    for (; k + 2 <= n; k += 2)
+        _mm_storeu_pd(out + k, _mm_mul_pd(_mm_sqrt_pd(_mm_loadu_pd(x + k)), s));
+#endif
+    for (; k < n; ++k)
+        out[k] = std::sqrt(x[k]) * scale;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void rootsAvx2(const double* x, double* out, int n, double scale) noexcept
+{
+    int k = 0;
+    const __m256d s = _mm256_set1_pd(scale);
+    for (; k + 4 <= n; k += 4)
+        _mm256_storeu_pd(out + k, _mm256_mul_pd(_mm256_sqrt_pd(_mm256_loadu_pd(x + k)), s));
+    for (; k < n; ++k)
+        out[k] = std::sqrt(x[k]) * scale;
+}
+
+__attribute__((target("avx512f"))) void rootsAvx512(const double* x, double* out, int n, double scale) noexcept
+{
+    int k = 0;
+    const __m512d s = _mm512_set1_pd(scale);
+    for (; k + 8 <= n; k += 8)
+        _mm512_storeu_pd(out + k,
+                         _mm512_mul_pd(_mm512_maskz_sqrt_pd(static_cast<__mmask8>(0xff), _mm512_loadu_pd(x + k)), s));
+    for (; k < n; ++k)
+        out[k] = std::sqrt(x[k]) * scale;
+}
+#endif
+} // namespace
+
+void nearmath::rootsOf(const double* x, double* out, int n, double scale) noexcept
+{
+#if defined(__x86_64__)
+    switch (vectorLevel())
+    {
+        case VectorLevel::avx512:
+            rootsAvx512(x, out, n, scale);
+            return;
+        case VectorLevel::avx2:
+            rootsAvx2(x, out, n, scale);
+            return;
+        case VectorLevel::baseline:
+            break;
+    }
+#endif
+    rootsBaseline(x, out, n, scale);
 }
 
 void nearmath::decibelsToGains(const double* db, double* out, int n) noexcept

@@ -12,6 +12,9 @@ void levelsToDecibels(const double* x, double* out, int n, double floorDb) noexc
 // its knee, where the decibels are not needed): a run of such levels costs no logarithm.
 void levelsToDecibelsFrom(const double* x, double* out, int n, double floorDb, double fromLevel) noexcept;
 
+// out[k] = sqrt(x[k]) x scale (the square root is exact: correctly rounded, as std::sqrt).
+void rootsOf(const double* x, double* out, int n, double scale) noexcept;
+
 // out[k] = 10^(db[k] / 20).
 void decibelsToGains(const double* db, double* out, int n) noexcept;
 

@@ -210,6 +210,12 @@ TEST_P(KernelLevels, NearMathPassesMatchTheScalarFunctions)
         nearmath::tanhOf(x.data(), out.data(), n, 2.5, 0.0);
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE(sameBits(out[k], nearmath::tanh(x[k] * 2.5))) << k;
+        std::vector<double> squares(n);
+        for (int k = 0; k < n; ++k)
+            squares[k] = x[k] * x[k] * 1e-3; // mean squares are never negative
+        nearmath::rootsOf(squares.data(), out.data(), n, 1.41421356);
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(sameBits(out[k], std::sqrt(squares[k]) * 1.41421356)) << k;
         nearmath::levelsToDecibels(x.data(), out.data(), n, -120.0);
         for (int k = 0; k < n; ++k)
             ASSERT_TRUE(sameBits(out[k], nearmath::levelToDecibels(x[k], -120.0))) << k;
