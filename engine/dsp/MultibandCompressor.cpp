@@ -4,6 +4,7 @@
 
 #include "engine/support/DspMath.h"
 #include "engine/support/Lanes.h"
+#include "engine/support/VectorLevel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,86 @@ constexpr double butterworthQ = 0.70710678118; // alpha = sin w / 1.41421356236
 constexpr int part = 128;
 static_assert(MultibandCompressor::numBands <= Compressor::maxTogether);
 
+#if defined(__x86_64__)
+// Two left and right section pairs side by side in four lanes (first left, first right, second
+// left, second right), with coefficients and states in registers; the rule of Biquad::process
+// on every lane.
+struct SectionQuad
+{
+    Lanes4 b0, b1, b2, a1, a2, z1, z2;
+    Biquad* sections[4];
+
+    SectionQuad(Biquad& firstLeft, Biquad& firstRight, Biquad& secondLeft, Biquad& secondRight) noexcept
+        : sections { &firstLeft, &firstRight, &secondLeft, &secondRight }
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const Biquad& s = *sections[i];
+            b0[i] = s.c.b0;
+            b1[i] = s.c.b1;
+            b2[i] = s.c.b2;
+            a1[i] = s.c.a1;
+            a2[i] = s.c.a2;
+            z1[i] = s.z1;
+            z2[i] = s.z2;
+        }
+    }
+
+    [[gnu::always_inline]] Lanes4 process(Lanes4 x) noexcept
+    {
+        const Lanes4 y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void keep() noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            sections[i]->z1 = z1[i];
+            sections[i]->z2 = z2[i];
+        }
+    }
+};
+
+// The splits where the machine has four lanes: the sections that take the same input or run at
+// the same depth share a vector (low-pass and high-pass of the lower split, then their second
+// sections, then the all-pass beside the upper split's first low-pass, then the upper split's
+// second sections), so a sample takes four vector steps and one pair instead of nine pairs.
+__attribute__((target("avx2"))) void splitFourLanes(std::array<LinkwitzRileyFilter, 2>& lowSplit,
+                                                    std::array<LinkwitzRileyFilter, 2>& highSplit,
+                                                    std::array<Biquad, 2>& lowAllPass, const double* leftSamples,
+                                                    const double* rightSamples, int n,
+                                                    double (*bands)[2][part]) noexcept
+{
+    SectionQuad first(lowSplit[0].lp1, lowSplit[1].lp1, lowSplit[0].hp1, lowSplit[1].hp1);
+    SectionQuad second(lowSplit[0].lp2, lowSplit[1].lp2, lowSplit[0].hp2, lowSplit[1].hp2);
+    SectionQuad third(lowAllPass[0], lowAllPass[1], highSplit[0].lp1, highSplit[1].lp1);
+    BiquadPair highFirst(highSplit[0].hp1, highSplit[1].hp1);
+    SectionQuad fourth(highSplit[0].lp2, highSplit[1].lp2, highSplit[0].hp2, highSplit[1].hp2);
+    for (int k = 0; k < n; ++k)
+    {
+        const Lanes4 x { leftSamples[k], rightSamples[k], leftSamples[k], rightSamples[k] };
+        const Lanes4 lowAndRest = second.process(first.process(x));
+        const Lanes4 lowAndMidFirst = third.process(lowAndRest);
+        const Lanes2 highFirstOut = highFirst.process(Lanes2 { lowAndRest[2], lowAndRest[3] });
+        const Lanes4 midAndHigh =
+            fourth.process(Lanes4 { lowAndMidFirst[2], lowAndMidFirst[3], highFirstOut[0], highFirstOut[1] });
+        bands[0][0][k] = lowAndMidFirst[0];
+        bands[0][1][k] = lowAndMidFirst[1];
+        bands[1][0][k] = midAndHigh[0];
+        bands[1][1][k] = midAndHigh[1];
+        bands[2][0][k] = midAndHigh[2];
+        bands[2][1][k] = midAndHigh[3];
+    }
+    first.keep();
+    second.keep();
+    third.keep();
+    highFirst.keep();
+    fourth.keep();
+}
+#endif
 } // namespace
 
 void MultibandCompressor::prepare(double newSampleRate)
@@ -120,6 +201,13 @@ void MultibandCompressor::process(double& leftSample, double& rightSample) noexc
 void MultibandCompressor::splitBlock(const double* leftSamples, const double* rightSamples, int n,
                                      double (*bands)[2][part]) noexcept
 {
+#if defined(__x86_64__)
+    if (vectorLevel() >= VectorLevel::avx2)
+    {
+        splitFourLanes(lowSplit, highSplit, lowAllPass, leftSamples, rightSamples, n, bands);
+        return;
+    }
+#endif
     BiquadPair lowLp1(lowSplit[0].lp1, lowSplit[1].lp1), lowLp2(lowSplit[0].lp2, lowSplit[1].lp2);
     BiquadPair lowHp1(lowSplit[0].hp1, lowSplit[1].hp1), lowHp2(lowSplit[0].hp2, lowSplit[1].hp2);
     BiquadPair allPass(lowAllPass[0], lowAllPass[1]);
