@@ -56,6 +56,25 @@ template <Function F, typename V>
 {
     constexpr int lanesPerVector = LaneCount<V>::value;
     int k = 0;
+    // Two vectors at a time, then one, then single values.
+    // Two vectors at a time, so that two of the functions' long dependency chains are in flight
+    // at once; then one; then single values.
+    for (; k + 2 * lanesPerVector <= n; k += 2 * lanesPerVector)
+    {
+        const V x0 = loadLanes<V>(x + k);
+        const V x1 = loadLanes<V>(x + k + lanesPerVector);
+        if constexpr (F == Function::levelsToDecibelsFrom)
+            if (allBelow(x0, b) && allBelow(x1, b))
+            {
+                storeLanes<V>(out + k, lanes<V>(0.0));
+                storeLanes<V>(out + k + lanesPerVector, lanes<V>(0.0));
+                continue;
+            }
+        const V first = apply<F>(x0, a, b);
+        const V second = apply<F>(x1, a, b);
+        storeLanes<V>(out + k, first);
+        storeLanes<V>(out + k + lanesPerVector, second);
+    }
     for (; k + lanesPerVector <= n; k += lanesPerVector)
     {
         const V v = loadLanes<V>(x + k);
