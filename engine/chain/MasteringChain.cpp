@@ -430,6 +430,10 @@ void MasteringChain::runSectionChunk(double* left, double* right, int n) noexcep
     ChunkScratch& s = scratch;
     oversampler.upsampleBlock(left, right, n, s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(),
                               s.rightSecond.data());
+    // The clipper's curve leaves values up to its knee alone (clipperCurve's first test): only
+    // the others take the call.
+    const bool clipping = clipperAmount > 0.0;
+    const double knee = clipperKnee * clipperLevel;
     for (double* values : { s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(), s.rightSecond.data() })
     {
         if (settings.warmthOn)
@@ -437,7 +441,7 @@ void MasteringChain::runSectionChunk(double* left, double* right, int n) noexcep
         for (int k = 0; k < n; ++k)
         {
             const double v = values[k] * s.push[static_cast<std::size_t>(k)];
-            values[k] = clipperAmount > 0.0 ? softClip(v) : v;
+            values[k] = clipping && !(std::fabs(v) <= knee) ? softClip(v) : v;
         }
     }
     oversampler.downsampleBlock(s.leftFirst.data(), s.leftSecond.data(), s.rightFirst.data(), s.rightSecond.data(), n,
