@@ -300,14 +300,16 @@ TEST_F(AssistStatus, ListeningCountsTheCaptureAndACaptureLongerThanFiveSecondsCa
     page.updateStatus();
     EXPECT_FALSE(page.masterItButton.isEnabled()); // not even with a song
 
-    // Pressing LISTEN again stops listening and starts Master It.
+    // Pressing LISTEN again stops listening and starts Master It. The run may already have
+    // ended by the time it is looked at (six seconds of noise are dealt with quickly), so
+    // the check is that it started; MASTER IT's state while running is checked on its own below.
+    ASSERT_EQ(processor.jobs.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::idle));
     uitest::click(page.listenButton);
     EXPECT_FALSE(processor.capture.listening.load());
+    EXPECT_NE(processor.jobs.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::idle));
     page.updateStatus();
     EXPECT_FALSE(page.listenButton.getToggleState());
     EXPECT_EQ(page.listenButton.getButtonText(), "LISTEN");
-    EXPECT_EQ(processor.jobs.masterItState.load(), static_cast<std::int32_t>(BackgroundJobState::running));
-    EXPECT_FALSE(page.masterItButton.isEnabled());
     while (processor.jobs.masterItState.load() == static_cast<std::int32_t>(BackgroundJobState::running))
         juce::Thread::sleep(5);
 }
