@@ -323,26 +323,14 @@ void SpaceEngine::addNoises(double& nL, double& nR) noexcept
     }
     if (profile.crackle > 0.0)
     {
-        double click = 0.0;
-        if (profile.crackle * a * 60.0 / sampleRate > nextRandom())
-        {
-            const double u2 = nextRandom();
-            const double u3 = nextRandom();
-            click = (2.0 * u3 - 1.0 > 0.0 ? 1.0 : -1.0) * u2 * u2 * u2 * 0.6;
-        }
+        const double click = drawClick(a);
         const double v = crackleBandPass.process(click);
         nL += v;
         nR += 0.8 * v;
     }
     if (profile.pops > 0.0)
     {
-        double pop = 0.0;
-        if (profile.pops * a * 0.6 / sampleRate > nextRandom())
-        {
-            const double u2 = nextRandom();
-            const double u3 = nextRandom();
-            pop = (2.0 * u2 - 1.0 > 0.0 ? 1.0 : -1.0) * (0.4 + 0.6 * u3);
-        }
+        const double pop = drawPop(a);
         const double v = popsBandPass.process(pop);
         nL += 0.5 * v;
         nR += 0.5 * v;
@@ -615,6 +603,24 @@ void SpaceEngine::processPart(double* l, double* r, int n) noexcept
     levelGain = gain;
 }
 
+double SpaceEngine::drawClick(double a) noexcept
+{
+    if (!(profile.crackle * a * 60.0 / sampleRate > nextRandom()))
+        return 0.0;
+    const double u2 = nextRandom();
+    const double u3 = nextRandom();
+    return (2.0 * u3 - 1.0 > 0.0 ? 1.0 : -1.0) * u2 * u2 * u2 * 0.6;
+}
+
+double SpaceEngine::drawPop(double a) noexcept
+{
+    if (!(profile.pops * a * 0.6 / sampleRate > nextRandom()))
+        return 0.0;
+    const double u2 = nextRandom();
+    const double u3 = nextRandom();
+    return (2.0 * u2 - 1.0 > 0.0 ? 1.0 : -1.0) * (0.4 + 0.6 * u3);
+}
+
 void SpaceEngine::drawNoises(NoiseDraws& d, int k) noexcept
 {
     const double a = amount;
@@ -625,24 +631,12 @@ void SpaceEngine::drawNoises(NoiseDraws& d, int k) noexcept
     }
     if (profile.crackle > 0.0)
     {
-        double click = 0.0;
-        if (profile.crackle * a * 60.0 / sampleRate > nextRandom())
-        {
-            const double u2 = nextRandom();
-            const double u3 = nextRandom();
-            click = (2.0 * u3 - 1.0 > 0.0 ? 1.0 : -1.0) * u2 * u2 * u2 * 0.6;
-        }
+        const double click = drawClick(a);
         d.click[k] = click;
     }
     if (profile.pops > 0.0)
     {
-        double pop = 0.0;
-        if (profile.pops * a * 0.6 / sampleRate > nextRandom())
-        {
-            const double u2 = nextRandom();
-            const double u3 = nextRandom();
-            pop = (2.0 * u2 - 1.0 > 0.0 ? 1.0 : -1.0) * (0.4 + 0.6 * u3);
-        }
+        const double pop = drawPop(a);
         d.pop[k] = pop;
     }
     if (profile.rumble > 0.0)

@@ -69,6 +69,10 @@ private:
         randomState ^= randomState << 5;
         return static_cast<double>(randomState >> 8) * (1.0 / 16777216.0);
     }
+    // A crackle click or a record pop at `a` (the amount), or 0 when none falls on this sample;
+    // each draws from the generator in the same order wherever it is called.
+    double drawClick(double a) noexcept;
+    double drawPop(double a) noexcept;
     void loadProfile(std::int32_t newMode) noexcept;
     void restartWetPath() noexcept;
     void designStage(std::int32_t index, double frequencyHz) noexcept;
