@@ -2,6 +2,7 @@
 #include "engine/support/VectorLevel.h"
 #include "tests/common/EveryStageOn.h"
 #include "tests/common/SyntheticSong.h"
+#include "tests/engine/AtEveryVectorLevel.h"
 #include "tests/engine/chain/RandomChainSettings.h"
 
 #include <gtest/gtest.h>
@@ -73,23 +74,9 @@ Comparison compare(const SyntheticSong& song, const std::vector<ChainSettings>& 
     return {};
 }
 
-class EveryVectorLevel : public ::testing::TestWithParam<VectorLevel>
+class EveryVectorLevel : public AtEveryVectorLevel
 {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() > supportedVectorLevel())
-            GTEST_SKIP() << "this machine has no such vector instructions";
-        limitVectorLevel(GetParam());
-    }
-    void TearDown() override { limitVectorLevel(VectorLevel::avx512); }
 };
-
-std::string vectorLevelName(const ::testing::TestParamInfo<VectorLevel>& level)
-{
-    const char* names[] = { "baseline", "avx2", "avx512" };
-    return names[static_cast<int>(level.param)];
-}
 
 const std::vector<int> hostBlocks { 512, 1, 37, 256, 257, 1024, 13, 4096 };
 } // namespace
@@ -152,6 +139,5 @@ TEST_P(EveryVectorLevel, BlockCallEqualsPerSampleCallAsGainsArrive)
     EXPECT_EQ(result.firstDifference, -1) << result.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(MasteringChainBlock, EveryVectorLevel,
-                         ::testing::Values(VectorLevel::baseline, VectorLevel::avx2, VectorLevel::avx512),
-                         vectorLevelName);
+INSTANTIATE_TEST_SUITE_P(MasteringChainBlock, EveryVectorLevel, AtEveryVectorLevel::levels(),
+                         AtEveryVectorLevel::levelName);

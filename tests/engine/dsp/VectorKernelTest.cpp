@@ -5,6 +5,7 @@
 #include "engine/dsp/StereoHalfBandOversampler.h"
 #include "engine/measure/TruePeakDetector.h"
 #include "engine/support/VectorLevel.h"
+#include "tests/engine/AtEveryVectorLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +37,9 @@ private:
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class KernelLevels : public ::testing::TestWithParam<VectorLevel>
+class KernelLevels : public AtEveryVectorLevel
 {
-protected:
-    void SetUp() override
-    {
-        if (GetParam() > supportedVectorLevel())
-            GTEST_SKIP() << "this machine has no such vector instructions";
-        limitVectorLevel(GetParam());
-    }
-    void TearDown() override { limitVectorLevel(VectorLevel::avx512); }
 };
-
-std::string levelName(const ::testing::TestParamInfo<VectorLevel>& level)
-{
-    const char* names[] = { "baseline", "avx2", "avx512" };
-    return names[static_cast<int>(level.param)];
-}
 
 // Block lengths that leave every remainder of the lane counts, and the largest block.
 const int blockLengths[] = { 1, 3, 8, 17, 64, 100, 255, 256, 7, 129 };
@@ -259,5 +246,4 @@ TEST_P(KernelLevels, SaturatorBlocksMatchSampleBySample)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorKernels, KernelLevels,
-                         ::testing::Values(VectorLevel::baseline, VectorLevel::avx2, VectorLevel::avx512), levelName);
+INSTANTIATE_TEST_SUITE_P(VectorKernels, KernelLevels, AtEveryVectorLevel::levels(), AtEveryVectorLevel::levelName);
