@@ -7,6 +7,7 @@
 #include "processor/LevelMatchedCompare.h"
 #include "processor/SampleGuard.h"
 #include "processor/TrackDecoder.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/AddressSpaceLimit.h"
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/processor/ByteMutator.h"
@@ -116,19 +117,6 @@ bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
         for (int i = 0; i < a.getNumSamples(); ++i)
             if (a.getSample(c, i) != b.getSample(c, i))
                 return false;
-    return true;
-}
-
-// The limit only keeps a hang from stalling the run; the sanitizer builds run jobs slower.
-bool waitFor(const std::function<bool()>& condition, double seconds = 600.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     return true;
 }
 

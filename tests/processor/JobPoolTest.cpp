@@ -1,4 +1,5 @@
 #include "processor/JobPool.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,6 @@
 
 namespace
 {
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 } // namespace
 
 TEST(JobPool, JobsRunInParallelAndAreCounted)
@@ -34,10 +24,10 @@ TEST(JobPool, JobsRunInParallelAndAreCounted)
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-    EXPECT_TRUE(waitFor([&] { return inside == 2; })); // both at once on two threads
+    EXPECT_TRUE(waitFor([&] { return inside == 2; }, 30.0)); // both at once on two threads
     EXPECT_EQ(pool.getNumJobs(), 2);
     release = true;
-    EXPECT_TRUE(waitFor([&] { return pool.getNumJobs() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return pool.getNumJobs() == 0; }, 30.0));
 }
 
 TEST(JobPool, RemovingAllJobsDropsTheQueueAndWaitsForTheRunningOne)
@@ -51,7 +41,7 @@ TEST(JobPool, RemovingAllJobsDropsTheQueueAndWaitsForTheRunningOne)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     pool.addJob([&] { queuedRan = true; });
-    ASSERT_TRUE(waitFor([&] { return started.load(); }));
+    ASSERT_TRUE(waitFor([&] { return started.load(); }, 30.0));
 
     EXPECT_FALSE(pool.removeAllJobs(true, 20)); // still running
     EXPECT_EQ(pool.getNumJobs(), 1);
@@ -104,5 +94,5 @@ TEST(JobPool, AJobIsRefusedWithoutAThrowWhenNoThreadCanStart)
     // With room again the pool starts its threads and runs the next job.
     std::atomic<bool> ran { false };
     EXPECT_TRUE(pool.addJob([&] { ran = true; }));
-    EXPECT_TRUE(waitFor([&] { return ran.load(); }));
+    EXPECT_TRUE(waitFor([&] { return ran.load(); }, 30.0));
 }

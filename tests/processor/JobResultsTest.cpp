@@ -9,6 +9,7 @@
 #include "processor/TrackLibrary.h"
 #include "processor/TransportState.h"
 #include "tests/common/SyntheticSong.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/AudioFileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,6 @@
 namespace
 {
 using State = BackgroundJobState;
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    // Generous: the thread-sanitizer build runs the jobs many times slower.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 std::shared_ptr<TrackSlot> makeSong(const juce::File& file, double seconds)
 {

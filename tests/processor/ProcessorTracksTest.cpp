@@ -5,6 +5,7 @@
 #include "processor/MasterRender.h"
 #include "processor/WavExportWriter.h"
 #include "tests/common/AllocationCounter.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/AddressSpaceLimit.h"
 #include "tests/processor/AudioFileFixtures.h"
 
@@ -23,20 +24,6 @@
 namespace
 {
 constexpr int blockSize = 512;
-
-// The limit only keeps a hang from stalling the run; it is generous because the
-// thread-sanitizer build (tools/tsan.sh) runs the jobs about ten times slower.
-bool waitFor(const std::function<bool()>& condition, double seconds = 600.0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 bool waitForJobs(DravonAudioProcessor& p)
 {

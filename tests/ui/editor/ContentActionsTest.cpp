@@ -3,6 +3,7 @@
 // export through the function its dialog calls, and the message boxes the content owns.
 #include "processor/DravonAudioProcessor.h"
 #include "processor/TrackSlot.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/AudioFileFixtures.h"
 #include "tests/ui/support/ComponentRender.h"
 #include "ui/editor/ContentMenus.h"
@@ -105,26 +106,14 @@ protected:
         return processor.getReference();
     }
 
-    // Waits on the test's own thread, without running the message loop, so that the content's
-    // poll runs only where the test calls it.
-    static bool waitFor(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
     bool exportEnds()
     {
-        return waitFor([this] {
-            return processor.getNumBackgroundJobs() == 0
-                   && processor.jobs.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running);
-        });
+        return waitFor(
+            [this] {
+                return processor.getNumBackgroundJobs() == 0
+                       && processor.jobs.exportState.load() != static_cast<std::int32_t>(BackgroundJobState::running);
+            },
+            120.0);
     }
 
     bool exportIdle() const
@@ -829,7 +818,7 @@ TEST_F(ContentActions, AFailedLoadTwiceShowsTwoBoxes)
 
     // A failure from before the window opened is not shown when it opens.
     processor.loadSong(bad);
-    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }, 120.0));
     editor = std::make_unique<DravonAudioProcessorEditor>(processor, processor, std::nullopt);
     content().stopTimer();
     tick();
@@ -838,7 +827,7 @@ TEST_F(ContentActions, AFailedLoadTwiceShowsTwoBoxes)
     for (int attempt = 1; attempt <= 2; ++attempt)
     {
         processor.loadSong(bad);
-        ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+        ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }, 120.0));
         tick();
         auto& shown = content().getMessageBox();
         EXPECT_EQ(shown.getShownCount(), attempt);
@@ -852,12 +841,12 @@ TEST_F(ContentActions, AFailedLoadTwiceShowsTwoBoxes)
     // A load that works shows nothing; a reference that fails shows its box.
     content().getMessageBox().dismiss();
     processor.loadSong(writeSong("good.wav"));
-    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }));
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.songLoading.load(); }, 120.0));
     tick();
     EXPECT_EQ(content().getMessageBox().getShownCount(), 2);
     EXPECT_FALSE(content().getMessageBox().isShowing());
     processor.loadReference(bad);
-    ASSERT_TRUE(waitFor([this] { return !processor.jobs.referenceLoading.load(); }));
+    ASSERT_TRUE(waitFor([this] { return !processor.jobs.referenceLoading.load(); }, 120.0));
     tick();
     EXPECT_EQ(content().getMessageBox().getShownCount(), 3);
 }
