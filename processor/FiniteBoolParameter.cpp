@@ -13,10 +13,16 @@ void FiniteBoolParameter::valueChanged(bool)
     // Called by the framework's setValue right after it stored the host's value as given.
     auto& parameter = static_cast<juce::AudioProcessorParameter&>(*this);
     const float stored = parameter.getValue();
-    if (std::isfinite(stored))
+    if (!std::isfinite(stored))
     {
-        lastFiniteValue = stored;
+        parameter.setValue(lastFiniteValue.load()); // runs this function again, with that value
         return;
     }
-    parameter.setValue(lastFiniteValue.load()); // runs this function again, with that value
+    if (stored < 0.0f || stored > 1.0f)
+    {
+        // The host would read back, and save, a normalised value outside its range.
+        parameter.setValue(juce::jlimit(0.0f, 1.0f, stored));
+        return;
+    }
+    lastFiniteValue = stored;
 }

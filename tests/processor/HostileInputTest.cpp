@@ -474,6 +474,43 @@ TEST(HostileHostTest, AHostsNonFiniteParameterValueLeavesTheLastFiniteOne)
     }
 }
 
+TEST(HostileHostTest, AHostsNormalisedValueOutsideZeroToOneIsLimitedToIt)
+{
+    // A normalised value is a fraction of the range: whatever a host hands in, the parameter
+    // holds, and reports back for the host to store, a value of 0..1 - the nearer end - and
+    // its plain value is the matching end of the range.
+    const struct
+    {
+        float value;
+        float limited;
+    } cases[] {
+        { 2.0f, 1.0f }, { 1.0001f, 1.0f }, { 1e30f, 1.0f }, { -1.0f, 0.0f }, { -1e-6f, 0.0f }, { -1e30f, 0.0f }
+    };
+    DravonAudioProcessor p;
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        ASSERT_NE(ranged, nullptr);
+        SCOPED_TRACE(ranged->getParameterID().toStdString());
+        const auto& range = ranged->getNormalisableRange();
+        auto* plain = p.parameters.getRawParameterValue(ranged->getParameterID());
+        for (const auto& c : cases)
+        {
+            // Set as the wrapper hands a value on while processing, and as an editor would.
+            parameter->setValueNotifyingHost(0.5f);
+            parameter->setValue(c.value);
+            EXPECT_EQ(parameter->getValue(), c.limited) << c.value;
+            parameter->sendValueChangedMessageToListeners(c.value);
+            EXPECT_EQ(plain->load(), c.limited > 0.5f ? range.end : range.start) << c.value;
+
+            parameter->setValueNotifyingHost(0.5f);
+            parameter->setValueNotifyingHost(c.value);
+            EXPECT_EQ(parameter->getValue(), c.limited) << c.value;
+            EXPECT_EQ(plain->load(), c.limited > 0.5f ? range.end : range.start) << c.value;
+        }
+    }
+}
+
 TEST(HostileHostTest, HostileBlocksWithParametersMovingOnAnotherThreadComeOutFinite)
 {
     // A host's automation thread sets parameters to random values, now and then NaN or an
