@@ -88,6 +88,8 @@ void CoachPanel::updateReportColours()
 
 void CoachPanel::lookAndFeelChanged() { updateReportColours(); }
 
+void CoachPanel::parentHierarchyChanged() { updateReportColours(); }
+
 void CoachPanel::resized()
 {
     const int iw = std::max(0, getWidth() - 20);

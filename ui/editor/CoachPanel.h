@@ -36,8 +36,11 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
-    // A new look (or a theme announced as a look change) recolours the report at once.
+    // A new look (or a theme announced as a look change) recolours the report at once. So does
+    // a new parent: the panel is made before it joins the window, whose look it then inherits
+    // without being told.
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
 
     static constexpr int maxRows = 4;
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <malloc.h>
 #include <optional>
 #include <thread>
@@ -196,6 +197,38 @@ TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)
     const uitest::ComponentRender picture(editor, 0.5f);
     EXPECT_EQ(picture.pixel(2, 2), zui::Palette::forTheme(2).background);
     EXPECT_EQ(picture.pixel(1277, 817 - 30), zui::Palette::forTheme(2).background);
+}
+
+TEST_F(EditorWindow, EveryPartOfAWindowOpenedInASavedThemeShowsThatTheme)
+{
+    // Components that keep colours of their own (the report's text editor, the combo box's
+    // label) read them while they were being made, before the window's look reached them.
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        SCOPED_TRACE(zui::Palette::themeName(theme).toStdString());
+        settings().setValue("style", theme);
+        DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
+        editor.setSize(1280, 820);
+        const auto& p = zui::Palette::forTheme(theme);
+        auto& coach = editor.getContent().coachPanel;
+        uitest::click(coach.reportTab);
+        ASSERT_TRUE(coach.report.isVisible());
+
+        const uitest::ComponentRender picture(editor.getContent(), 1.0f);
+        const auto reportBox = coach.listArea.withTrimmedRight(20) + coach.getPosition(); // no scroll bar
+        EXPECT_EQ(picture.dominantColour(reportBox), p.panel);
+        EXPECT_EQ(coach.report.findColour(juce::TextEditor::textColourId), p.text);
+
+        std::function<void(juce::Component&)> expectThemeText = [&](juce::Component& component) {
+            if (auto* label = dynamic_cast<juce::Label*>(&component))
+            {
+                EXPECT_EQ(label->findColour(juce::Label::textColourId), p.text) << label->getText();
+            }
+            for (auto* child : component.getChildren())
+                expectThemeText(*child);
+        };
+        expectThemeText(editor);
+    }
 }
 
 TEST_F(EditorWindow, ClosingTheWindowWritesTheLastScale)
