@@ -48,6 +48,8 @@ void Knob::resized()
     slider.setBounds((w - size) / 2, (dialHeight - size) / 2, size, size);
 }
 
+void Knob::enablementChanged() { repaint(); }
+
 void Knob::paint(juce::Graphics& g)
 {
     const Palette& palette = DravonLook::paletteOf(*this);

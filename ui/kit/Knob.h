@@ -22,6 +22,8 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // The label and value rows are dimmed while the knob (or a parent) is disabled.
+    void enablementChanged() override;
 
     // The dial itself (pages give it a tooltip).
     juce::Slider slider;

@@ -1,6 +1,7 @@
 #include "processor/DravonAudioProcessor.h"
 #include "tests/ui/support/ComponentRender.h"
 #include "tests/ui/support/GestureCounter.h"
+#include "tests/ui/support/RepaintCounter.h"
 #include "ui/kit/ChoiceGrid.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
@@ -9,6 +10,8 @@
 #include "ui/kit/ParamToggle.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -91,6 +94,36 @@ TEST_F(Controls, KnobDrawsItsLabelAndValueRows)
     const auto after = render(knob, panel);
     EXPECT_GT(ComponentRender::countDifferences(picture, after, { 0, 44, 80, 16 }), 0);
     EXPECT_EQ(ComponentRender::countDifferences(picture, after, { 0, 30, 80, 14 }), 0);
+}
+
+TEST_F(Controls, KnobRepaintsItsTextsWhenItsEnablementChanges)
+{
+    // Disabled, a knob dims its label and value rows: they must be drawn again when the knob,
+    // or a page around it, is enabled or disabled.
+    juce::Component page;
+    zui::Knob knob(state, "as_custom", "Custom LUFS", false, -1);
+    page.setSize(200, 200);
+    knob.setBounds(10, 10, 80, 100);
+    page.addAndMakeVisible(knob);
+    const juce::Rectangle<int> texts(0, 70, 80, 30);
+
+    const std::function<void(bool)> enablers[] { [&](bool on) { knob.setEnabled(on); },
+                                                 [&](bool on) { page.setEnabled(on); } };
+    for (size_t which = 0; which < std::size(enablers); ++which)
+        for (const bool on : { false, true })
+        {
+            uitest::RepaintCounter repaints(knob);
+            enablers[which](on);
+            EXPECT_TRUE(repaints.area().contains(texts))
+                << (which == 0 ? "knob" : "page") << (on ? " enabled" : " disabled");
+        }
+
+    // And what is drawn again differs: dimmed while disabled.
+    const auto panel = look.palette.panel;
+    const auto enabled = render(knob, panel);
+    knob.setEnabled(false);
+    const auto disabled = render(knob, panel);
+    EXPECT_GT(ComponentRender::countDifferences(enabled, disabled, texts), 0);
 }
 
 TEST_F(Controls, KnobUnderFourteenPixelsHasOnlyItsLabel)

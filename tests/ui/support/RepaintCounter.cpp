@@ -9,31 +9,32 @@ namespace
 class CountingImage : public juce::CachedComponentImage
 {
 public:
-    explicit CountingImage(std::shared_ptr<int> sharedCounter) : counter(std::move(sharedCounter)) {}
+    CountingImage(juce::Component& owner, std::shared_ptr<RepaintCounter::Record> sharedRecord)
+        : component(owner), record(std::move(sharedRecord))
+    {
+    }
 
     void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
+    bool invalidateAll() override { return invalidate(component.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
     {
-        ++*counter;
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>&) override
-    {
-        ++*counter;
+        ++record->count;
+        record->area = record->area.isEmpty() ? area : record->area.getUnion(area);
         return true;
     }
     void releaseResources() override {}
 
 private:
-    std::shared_ptr<int> counter;
+    juce::Component& component;
+    std::shared_ptr<RepaintCounter::Record> record;
 };
 } // namespace
 
-RepaintCounter::RepaintCounter(juce::Component& c) : component(c), counter(std::make_shared<int>(0))
+RepaintCounter::RepaintCounter(juce::Component& c) : component(c), record(std::make_shared<Record>())
 {
     // A cached image set through this call is owned by the component.
-    component.setCachedComponentImage(new CountingImage(counter));
-    *counter = 0; // setting it asks for a repaint of its own
+    component.setCachedComponentImage(new CountingImage(component, record));
+    clear(); // setting it asks for a repaint of its own
 }
 
 RepaintCounter::~RepaintCounter() { component.setCachedComponentImage(nullptr); }

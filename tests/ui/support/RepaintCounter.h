@@ -20,12 +20,21 @@ public:
     explicit RepaintCounter(juce::Component& component);
     ~RepaintCounter();
 
-    int count() const noexcept { return *counter; }
-    void clear() noexcept { *counter = 0; }
+    int count() const noexcept { return record->count; }
+    // The union of the areas asked for, in the component's coordinates (all of it for a
+    // repaint of everything); empty while nothing was asked.
+    juce::Rectangle<int> area() const noexcept { return record->area; }
+    void clear() noexcept { *record = {}; }
+
+    struct Record
+    {
+        int count = 0;
+        juce::Rectangle<int> area;
+    };
 
 private:
     juce::Component& component;
-    std::shared_ptr<int> counter;
+    std::shared_ptr<Record> record;
 
     JUCE_DECLARE_NON_COPYABLE(RepaintCounter)
 };
