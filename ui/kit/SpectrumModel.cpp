@@ -18,6 +18,10 @@ constexpr double newFrameWeight = 0.28;
 constexpr double silentSpectrumPower = 1e-7;
 constexpr double silentBalancePower = 1e-6;
 constexpr double balanceTimeConstantSeconds = 8.0;
+// A level reads 10 log10(power x f + 1e-20): -200 dB where nothing is left. A midrange this close
+// to that floor is no signal (digital silence, or bins faded through a long silence), and a
+// curve relative to it would be a flat line at 0 dB, drawn as if a flat signal played.
+constexpr double silentMidrangeDb = -180.0;
 // Midrange frequencies the live curve is made relative to.
 constexpr double referenceFrequencies[] { 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0 };
 
@@ -194,6 +198,11 @@ void SpectrumModel::updateSpectrum()
     for (double f : referenceFrequencies)
         reference += levelAt(f);
     reference /= static_cast<double>(std::size(referenceFrequencies));
+    if (reference < silentMidrangeDb)
+    {
+        std::fill(curve.begin(), curve.end(), static_cast<float>(floorDb)); // below the view: nothing shows
+        return;
+    }
 
     const double nyquist = sampleRate / 2.0;
     for (int i = 0; i < numPoints; ++i)

@@ -251,6 +251,33 @@ TEST(SpectrumModel, SilenceKeepsTheCurveShapeTheBandsAndTheWeight)
     EXPECT_EQ(model.frameWeight, weight);
 }
 
+TEST(SpectrumModel, NothingLeftToMeasureGivesNoCurveUntilTheMusicReturns)
+{
+    // With no signal left the curve lies at its floor (which the view does not draw), not at
+    // a flat 0 dB: from the start, and once a long silence has faded the music away.
+    const Block silence { std::vector<float>(2048, 0.0f), std::vector<float>(2048, 0.0f) };
+    const auto expectNoCurve = [](const SpectrumModel& model, const char* when) {
+        EXPECT_TRUE(std::all_of(model.curve.begin(), model.curve.end(), [](float v) { return v == -60.0f; })) << when;
+    };
+
+    SpectrumModel model;
+    for (int i = 0; i < 4; ++i)
+        push(model, silence);
+    expectNoCurve(model, "silence from the start");
+
+    for (int i = 0; i < 10; ++i)
+        push(model, noiseBlock(2048, static_cast<std::uint32_t>(i + 1)));
+    // 0.8 per update takes the bins from music to the floor in a few hundred updates
+    // (about 15 s at 48 kHz); a minute of silence is well past that.
+    for (int i = 0; i < 1400; ++i)
+        push(model, silence);
+    expectNoCurve(model, "after a minute of silence");
+
+    // One update of music brings the curve back, around 0 dB in the midrange for noise.
+    push(model, noiseBlock(2048, 99));
+    EXPECT_NEAR(model.curve[static_cast<std::size_t>(pointNear(1000.0))], 0.0f, 6.0f);
+}
+
 TEST(SpectrumModel, PinkNoiseReadsFlat)
 {
     // The display tilts +3 dB per octave: pink noise, falling 3 dB per octave, is a flat line
