@@ -3,6 +3,7 @@
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
 #include "ui/kit/Text.h"
+#include "ui/kit/WrappedText.h"
 
 #include <algorithm>
 
@@ -189,9 +190,22 @@ void CoachPanel::paintRow(juce::Graphics& g, const CoachIssue& issue, juce::Rect
     g.setFont(juce::Font(13.5f, juce::Font::bold));
     g.drawText(utf8(issue.title), juce::Rectangle<int>(x, r.getY() + 4, tw, t), juce::Justification::centredLeft, true);
 
+    // At its own size, in the lines that fit (two in the rows of four issues); the row's
+    // tooltip has the whole text.
     g.setColour(palette.textDim);
-    g.setFont(juce::Font(12.0f, juce::Font::plain));
-    g.drawFittedText(utf8(issue.body), juce::Rectangle<int>(x, r.getY() + 4 + t, tw, ih - t),
-                     juce::Justification::topLeft, 3, 0.9f);
+    WrappedText::draw(g, utf8(issue.body), juce::Font(bodyFontHeight, juce::Font::plain),
+                      juce::Rectangle<int>(x, r.getY() + 4 + t, tw, ih - t), 3);
 }
+
+juce::String CoachPanel::tooltipAt(juce::Point<int> position) const
+{
+    if (showReport)
+        return {};
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].contains(position))
+            return utf8(issues[i].title) + "\n" + utf8(issues[i].body);
+    return {};
+}
+
+juce::String CoachPanel::getTooltip() { return tooltipAt(getMouseXYRelative()); }
 } // namespace zui

@@ -15,7 +15,7 @@ namespace zui
 // REPORT shows the Master It report in a read-only text editor. The panel only shows what it
 // is given: its owner writes `issues`, `issueSignature`, `reportText` (and the report editor's
 // text) and `showReport`, then calls refresh(); a fix button hands its fix to `onFix`.
-class CoachPanel : public juce::Component
+class CoachPanel : public juce::Component, public juce::TooltipClient
 {
 public:
     CoachPanel();
@@ -42,7 +42,14 @@ public:
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
 
+    // A row's title and body in full, for the tooltip of the row under the mouse (a row shows
+    // as much of them as fits); empty elsewhere and in the REPORT view.
+    juce::String tooltipAt(juce::Point<int> position) const;
+    juce::String getTooltip() override;
+
     static constexpr int maxRows = 4;
+    // The explanation's text size, kept however little room a row has.
+    static constexpr float bodyFontHeight = 12.0f;
 
     // Called with the fix of the clicked row.
     std::function<void(const dravon::CoachFix&)> onFix;

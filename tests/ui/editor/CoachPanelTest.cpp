@@ -2,6 +2,7 @@
 #include "tests/ui/editor/PageTestBase.h"
 #include "ui/kit/Text.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -38,6 +39,29 @@ std::vector<CoachIssue> someIssues(int count)
                   CoachFixKind::width, "Width 120%", 1.2),
     };
     return { all.begin(), all.begin() + count };
+}
+
+// The heights, in device pixels, of the bands of rows that hold ink in `area` (a line of text
+// each, for text of one line height per band).
+std::vector<int> inkBands(const uitest::ComponentRender& render, juce::Rectangle<int> area, juce::Colour background)
+{
+    const auto scale = render.getScale();
+    const auto device = (area.toFloat() * scale).getSmallestIntegerContainer();
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = device.getY(); y < device.getBottom(); ++y)
+    {
+        bool ink = false;
+        for (int x = device.getX(); x < device.getRight() && !ink; ++x)
+            ink = uitest::colourDistance(render.getImage().getPixelAt(x, y), background) > 24;
+        if (ink)
+            ++run;
+        else if (run > 0)
+            bands.push_back(std::exchange(run, 0));
+    }
+    if (run > 0)
+        bands.push_back(run);
+    return bands;
 }
 
 // The panel as the content places it: 380 x 270.
@@ -212,6 +236,42 @@ TEST_F(CoachPanelTest, RowsShowSeverityTitleBodyAndFixInEveryTheme)
                 << context << " body " << i;
         }
     }
+}
+
+TEST_F(CoachPanelTest, BodiesKeepAReadableSizeAndTheRowsTooltipHasTheWholeText)
+{
+    // Bodies of three lines or more, in the rows of four issues (52 px high) and of three
+    // (69 px): the text is cut to the lines that fit at its own size, never squeezed smaller.
+    // Each ink band of the body is one line; at a 12 px font its glyphs (ascenders and
+    // descenders in every line) stand about 11 px tall, at 10.5 px about 9.8 (drawn at twice
+    // the size here). Squeezed into three lines of a 52 px row, they were 8.7.
+    const char* body = "Typically gritty highs by the hi-hat and plucky ghost notes, heavy on the left; play "
+                       "the chorus loud, judge the glue by ear and keep the hype in the kick pattern.";
+    for (const int count : { 4, 3 })
+    {
+        auto issues = someIssues(count);
+        for (auto& issue : issues)
+            issue.body = body;
+        show(issues);
+        const auto render = snapshot(panel, 2, "coach-long-bodies-" + juce::String(count), 2.0f);
+        const zui::Palette& p = look.palette;
+        for (size_t i = 0; i < panel.rows.size(); ++i)
+        {
+            const auto& r = panel.rows[i];
+            const juce::Rectangle<int> bodyArea(r.getX() + 24, r.getY() + 20, 200, r.getHeight() - 20);
+            const auto bands = inkBands(render, bodyArea, p.control);
+            ASSERT_FALSE(bands.empty()) << count << " issues, row " << i;
+            EXPECT_LE(bands.size(), count == 4 ? 2u : 3u) << count << " issues, row " << i;
+            for (const int band : bands)
+                EXPECT_GE(band, 2 * 9.8 - 1) << count << " issues, row " << i;
+        }
+
+        for (size_t i = 0; i < panel.rows.size(); ++i)
+            EXPECT_EQ(panel.tooltipAt(panel.rows[i].getCentre()), zui::utf8(issues[i].title + "\n" + body)) << i;
+    }
+    EXPECT_TRUE(panel.tooltipAt({ 5, 5 }).isEmpty()); // outside the rows
+    uitest::click(panel.reportTab);
+    EXPECT_TRUE(panel.tooltipAt(panel.rows[0].getCentre()).isEmpty());
 }
 
 TEST_F(CoachPanelTest, RowWithoutAFixGivesItsTextTheButtonsRoom)
