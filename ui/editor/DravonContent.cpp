@@ -189,6 +189,8 @@ void DravonContent::resized()
     balanceButton.setBounds(strip.removeFromRight(86));
     strip.removeFromRight(4);
     spectrumButton.setBounds(strip.removeFromRight(86));
+    // The caption and the legend end before the buttons.
+    spectrumView.titleRowReserved = view.getRight() - spectrumButton.getX();
 
     r.removeFromTop(12);
     auto tabRow = r.removeFromTop(44);

@@ -156,10 +156,15 @@ bool DravonContent::showTarget(const PollSnapshot& now)
     shown.matching = matching;
     shown.targetReference = matching ? now.tracks.reference : nullptr;
 
+    // A reference's name may be long: it is the part of the caption that gives way first, so
+    // the target's loudness stays in view.
+    const juce::String head = matching ? "TARGET   reference: " : "TARGET   ";
     const auto description = matching
-                                 ? "reference: " + juce::File(now.tracks.reference->path).getFileNameWithoutExtension()
+                                 ? juce::File(now.tracks.reference->path).getFileNameWithoutExtension()
                                  : styleName(choices.style) + " / " + zui::utf8(getCharacterName(choices.character));
-    return update(spectrumView.title, "TARGET   " + description + "   " + zui::oneDecimal(now.targetLufs) + " LUFS")
+    spectrumView.titleShortenable =
+        matching ? juce::Range<int>(head.length(), head.length() + description.length()) : juce::Range<int>();
+    return update(spectrumView.title, head + description + "   " + zui::oneDecimal(now.targetLufs) + " LUFS")
            || changed;
 }
 

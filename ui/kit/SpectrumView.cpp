@@ -48,6 +48,13 @@ double drawableDb(double db)
     return std::clamp(db, -200.0, 200.0);
 }
 
+// The legend's entries and the widths they take, after a gap behind the title.
+constexpr float legendGap = 24.0f;
+constexpr float masterEntryWidth = 66.0f, targetEntryWidth = 64.0f, eqEntryWidth = 110.0f;
+constexpr float legendWidth = masterEntryWidth + targetEntryWidth + eqEntryWidth;
+// Between the title row's end and the controls laid over it.
+constexpr float reservedGap = 8.0f;
+
 // The frequency of display point i as a fraction of the plot's width (log 20 Hz .. 20 kHz).
 inline float pointFraction(int i) { return static_cast<float>(i) / 219.0f; }
 
@@ -128,14 +135,58 @@ void SpectrumView::paint(juce::Graphics& g)
     g.setColour(p.outline);
     g.drawRoundedRectangle(0.5f, 0.5f, std::max(w - 1.0f, 0.0f), std::max(h - 1.0f, 0.0f), 8.0f, 1.0f);
 
-    const juce::Rectangle<float> titleArea(14.0f, 8.0f, std::max(w - 28.0f, 0.0f),
+    // The title row: the caption, then in spectrum mode the legend, ending before any controls
+    // laid over the view. A long caption gives way in its shortenable part first.
+    const float rowRight = titleRowReserved > 0 ? w - static_cast<float>(titleRowReserved) - reservedGap : w - 14.0f;
+    const juce::Rectangle<float> titleArea(14.0f, 8.0f, std::max(rowRight - 14.0f, 0.0f),
                                            std::min(std::max(h - 16.0f, 0.0f), 14.0f));
+    const float legendRoom = mode == 0 ? legendGap + legendWidth : 0.0f;
+    const juce::String& caption = shownTitle(std::max(titleArea.getWidth() - legendRoom, 0.0f));
     g.setColour(p.caption);
     g.setFont(titleFont);
-    g.drawText(title, titleArea, juce::Justification::centredLeft, true);
+    g.drawText(caption, titleArea, juce::Justification::centredLeft, true);
 
     if (mode == 0)
-        paintLegend(g, plot, titleArea.withWidth(std::min(titleArea.getWidth(), titleFont.getStringWidthFloat(title))));
+        paintLegend(g, plot,
+                    titleArea.withWidth(std::min(titleArea.getWidth(), titleFont.getStringWidthFloat(caption))),
+                    rowRight);
+}
+
+juce::String SpectrumView::fitTitle(const juce::String& title, juce::Range<int> shortenable, const juce::Font& font,
+                                    float width)
+{
+    const auto part = shortenable.getIntersectionWith({ 0, title.length() });
+    if (font.getStringWidthFloat(title) <= width || part.isEmpty())
+        return title;
+    const auto head = title.substring(0, part.getStart());
+    const auto name = title.substring(part.getStart(), part.getEnd());
+    const auto tail = title.substring(part.getEnd());
+    const auto shortened = [&](int kept) {
+        return head + name.substring(0, kept).trimEnd() + juce::String::charToString(0x2026) + tail;
+    };
+    // The longest start of the name that fits: widths grow with the characters kept.
+    int fits = 0, tooLong = name.length();
+    while (tooLong - fits > 1)
+    {
+        const int middle = (fits + tooLong) / 2;
+        if (font.getStringWidthFloat(shortened(middle)) <= width)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    return shortened(fits);
+}
+
+const juce::String& SpectrumView::shownTitle(float room)
+{
+    if (fitted.room != room || fitted.shortenable != titleShortenable || fitted.from != title)
+    {
+        fitted.from = title;
+        fitted.shortenable = titleShortenable;
+        fitted.room = room;
+        fitted.text = fitTitle(title, titleShortenable, titleFont, room);
+    }
+    return fitted.text;
 }
 
 void SpectrumView::paintLevelGrid(juce::Graphics& g, const Plot& plot)
@@ -261,12 +312,12 @@ void SpectrumView::paintSpectrum(juce::Graphics& g, const Plot& plot)
     g.restoreState();
 }
 
-void SpectrumView::paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectangle<float> titleArea)
+void SpectrumView::paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectangle<float> titleArea, float rowRight)
 {
     // In the title row, after the caption: the three curves and their colours.
     const Palette& p = DravonLook::paletteOf(*this);
-    const float left = title.isEmpty() ? titleArea.getX() : titleArea.getRight() + 24.0f;
-    const float width = std::min(250.0f, static_cast<float>(getWidth()) - 14.0f - left);
+    const float left = title.isEmpty() ? titleArea.getX() : titleArea.getRight() + legendGap;
+    const float width = std::min(legendWidth + 10.0f, rowRight - left);
     const float height = std::min(plot.height, 14.0f);
     if (width <= 0.0f || height <= 0.0f)
         return;
@@ -276,9 +327,9 @@ void SpectrumView::paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectan
         const char* text;
         juce::Colour colour;
         float width;
-    } entries[] { { "Master", p.textOnInset(), 66.0f },
-                  { "Target", p.bands[1], 64.0f },
-                  { "Tone/EQ curve", p.accent2, 110.0f } };
+    } entries[] { { "Master", p.textOnInset(), masterEntryWidth },
+                  { "Target", p.bands[1], targetEntryWidth },
+                  { "Tone/EQ curve", p.accent2, eqEntryWidth } };
 
     g.setFont(legendFont);
     float x = left;

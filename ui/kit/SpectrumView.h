@@ -38,6 +38,19 @@ public:
     std::vector<float> eqCurve;
     // The caption at the top left.
     juce::String title;
+    // The characters of the title that give way first, shortened with an ellipsis, when the
+    // title row is too narrow for it and the legend (a reference track's name); empty when no
+    // part of it is meant to.
+    juce::Range<int> titleShortenable;
+    // The width, from the view's right edge, that controls laid over the title row take (the
+    // window's mode buttons): the caption and the legend end a little before them.
+    int titleRowReserved = 0;
+
+    // `title` shortened in its shortenable part until it fits `width` at `font`: as many of
+    // that part's first characters as fit, then an ellipsis. Unchanged when it fits; with
+    // only the ellipsis left of that part when even that is too wide.
+    static juce::String fitTitle(const juce::String& title, juce::Range<int> shortenable, const juce::Font& font,
+                                 float width);
 
 private:
     struct Plot
@@ -53,12 +66,21 @@ private:
     void paintLevelGrid(juce::Graphics& g, const Plot& plot);
     void paintSpectrum(juce::Graphics& g, const Plot& plot);
     void paintBalance(juce::Graphics& g, const Plot& plot);
-    void paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectangle<float> titleArea);
+    void paintLegend(juce::Graphics& g, const Plot& plot, juce::Rectangle<float> titleArea, float rowRight);
+    // The title as it fits the room the legend leaves, made again only when that changes.
+    const juce::String& shownTitle(float room);
 
     // Fills an area with the master's shade, fading from the plot's top to its bottom.
     static void fillShaded(juce::Graphics& g, const juce::Path& area, const Plot& plot, juce::Colour ink);
     // Strokes a path as Graphics::strokePath does, through a kept outline path.
     void strokeInto(juce::Graphics& g, const juce::Path& path, float thickness, juce::Path& outline);
+
+    struct FittedTitle
+    {
+        juce::String from, text;
+        juce::Range<int> shortenable;
+        float room = -1.0f;
+    } fitted;
 
     // Kept between paints so a repaint reuses their memory (thirty paints a second).
     juce::Path targetBand, targetLine, masterArea, masterLine, eqLine;

@@ -416,6 +416,9 @@ TEST_F(Poll, ReferenceCardNamesTheFileWithoutItsExtensionAndTheTargetFollowsIt)
     ASSERT_TRUE(choices.hasReference);
     EXPECT_EQ(c.spectrumView.title,
               "TARGET   reference: Club\\Mix.v2   " + juce::String(computeTargetLufs(choices), 1) + " LUFS");
+    EXPECT_EQ(c.spectrumView.title.substring(c.spectrumView.titleShortenable.getStart(),
+                                             c.spectrumView.titleShortenable.getEnd()),
+              "Club\\Mix.v2");
     EXPECT_EQ(c.spectrumView.targetBands, analysis.bandDb);
     EXPECT_EQ(c.assistPage.getStatus().targetDescription, "Matching your reference");
 
@@ -424,6 +427,38 @@ TEST_F(Poll, ReferenceCardNamesTheFileWithoutItsExtensionAndTheTargetFollowsIt)
     EXPECT_EQ(c.refCard.getName(), "Drop a track to match");
     EXPECT_FALSE(c.refCard.hearButton.isVisible());
     EXPECT_TRUE(c.spectrumView.title.startsWith("TARGET   No style / Balanced   "));
+    EXPECT_TRUE(c.spectrumView.titleShortenable.isEmpty());
+}
+
+TEST_F(Poll, ALongReferenceNameGivesWayBeforeTheTargetLoudnessAndTheLegend)
+{
+    auto& c = content();
+    const juce::String name = "Sunset Boulevard (Extended Club Remix feat. The Midnight Strings Orchestra and Friends) "
+                              "- 2024 Remaster, Final Master v7 APPROVED";
+    ASSERT_TRUE(loadReference(folder.write(name + ".wav", makeProgrammeSong(4.0, 44100.0, 0.5))))
+        << processor.getLoadMessage();
+    tick();
+    ASSERT_TRUE(c.spectrumView.title.contains(name));
+
+    // The caption and the legend end before the Spectrum and Balance buttons over the view.
+    auto& view = c.spectrumView;
+    const auto buttonsLeft = c.spectrumButton.getX() - view.getX();
+    EXPECT_EQ(view.getWidth() - view.titleRowReserved, buttonsLeft);
+    view.setLookAndFeel(&editor->getLook());
+    const uitest::ComponentRender picture(view, 1.0f);
+    view.setLookAndFeel(nullptr);
+    const auto& p = editor->getLook().palette;
+    EXPECT_EQ(picture.countInk({ buttonsLeft, 8, view.getWidth() - buttonsLeft - 14, 14 }, p.inset), 0);
+    const juce::Rectangle<int> row(14, 8, buttonsLeft - 14, 14);
+    for (const auto& swatch : { p.textOnInset(), p.bands[1], p.accent2 })
+        EXPECT_GT(picture.countMatching(row, swatch, 2), 10) << swatch.toString();
+
+    // What gives way is the name; the target's loudness stays whole.
+    const auto lufs = "   " + juce::String(computeTargetLufs(processor.getAssistChoices()), 1) + " LUFS";
+    const auto shown =
+        zui::SpectrumView::fitTitle(view.title, view.titleShortenable, juce::Font(11.0f, juce::Font::bold), 300.0f);
+    EXPECT_TRUE(shown.startsWith("TARGET   reference: Sunset ")) << shown;
+    EXPECT_TRUE(shown.endsWith(juce::String::charToString(0x2026) + lufs)) << shown;
 }
 
 TEST_F(Poll, MasterItFromThePageOnALoadedSong)

@@ -208,6 +208,58 @@ TEST_F(SpectrumViewTest, TitleAndLegend)
     EXPECT_EQ(balance.countMatching(legendRow, p.accent2, 2), 0);
 }
 
+TEST_F(SpectrumViewTest, ALongTitleShortensItsNameFirstAndLeavesTheLegendAndTheControlsTheirRoom)
+{
+    const auto& p = look.palette;
+    const juce::String head = "TARGET   reference: ", tail = "   -14.0 LUFS";
+    const juce::String name = "A very long reference track name that a user would never shorten by hand, "
+                              "Extended Club Mix (Remastered 2024)";
+    view.title = head + name + tail;
+    view.titleShortenable = { head.length(), head.length() + name.length() };
+    view.titleRowReserved = 188; // the window's mode buttons start at x 656
+    const auto picture = render();
+
+    // Nothing under the buttons; the caption's start and the legend's three swatches before
+    // them.
+    EXPECT_EQ(picture.countInk({ 648, 6, 190, 18 }, p.inset), 0);
+    const juce::Rectangle<int> row(14, 8, 634, 14);
+    EXPECT_TRUE(picture.hasInk({ 14, 8, 60, 14 }, p.inset));
+    for (const auto& swatch : { p.textOnInset(), p.bands[1], p.accent2 })
+        EXPECT_GT(picture.countMatching(row, swatch, 2), 10) << swatch.toString();
+}
+
+TEST(SpectrumViewTitle, OnlyTheShortenablePartGivesWay)
+{
+    const juce::Font font(11.0f, juce::Font::bold);
+    const juce::String ellipsis = juce::String::charToString(0x2026);
+    const juce::String head = "TARGET   reference: ", name = "Midnight Drive (Extended Mix)", tail = "   -9.5 LUFS";
+    const juce::String title = head + name + tail;
+    const juce::Range<int> part(head.length(), head.length() + name.length());
+    const float full = font.getStringWidthFloat(title);
+    const float bare = font.getStringWidthFloat(head + ellipsis + tail);
+
+    // Room for everything, or nothing marked to give way: the title as it is.
+    EXPECT_EQ(zui::SpectrumView::fitTitle(title, part, font, full + 1.0f), title);
+    EXPECT_EQ(zui::SpectrumView::fitTitle(title, {}, font, 10.0f), title);
+
+    // Less room: the name's start and an ellipsis, the longest that fits; the rest whole.
+    for (const float width : { full - 1.0f, (full + bare) / 2.0f, bare + 1.0f })
+    {
+        const auto shown = zui::SpectrumView::fitTitle(title, part, font, width);
+        ASSERT_TRUE(shown.startsWith(head) && shown.endsWith(ellipsis + tail)) << shown;
+        const auto kept = shown.substring(head.length(), shown.length() - tail.length() - 1);
+        EXPECT_TRUE(name.startsWith(kept)) << shown;
+        EXPECT_LE(font.getStringWidthFloat(shown), width) << shown;
+        const auto oneMore = head + name.substring(0, kept.length() + 1) + ellipsis + tail;
+        EXPECT_TRUE(kept.length() + 1 >= name.length() || font.getStringWidthFloat(oneMore) > width
+                    || name[kept.length()] == ' ')
+            << shown;
+    }
+
+    // Too little room even for that: only the ellipsis is left of the name.
+    EXPECT_EQ(zui::SpectrumView::fitTitle(title, part, font, bare - 1.0f), head + ellipsis + tail);
+}
+
 TEST_F(SpectrumViewTest, NarrowAndTinyViewsStillDraw)
 {
     for (const auto& size : { juce::Point<int>(60, 100), juce::Point<int>(20, 20), juce::Point<int>(1, 1) })
