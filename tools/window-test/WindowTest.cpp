@@ -12,7 +12,7 @@
 // "Look" > "Paper" turns the window to the Paper colours at once (and into the settings file),
 // Load must open the song dialog over the editor, at the Music folder, listing its audio
 // files only; the file chosen there, which is no audio, must be reported in a box over the
-// window that Return closes.
+// window that Return closes, whether it was chosen with the mouse or its path typed at once.
 //
 // One screenshot of the editor per page and theme is written into the output folder, and one
 // of the open settings menu, of the window after "Paper" and of the song dialog.
@@ -390,6 +390,30 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
 
     // A song that cannot be read, chosen in the dialog, is reported in a box over the window:
     // its card in the panel colour, a veil over the rest that Return takes away with the box.
+    const auto veiled = paper.panel.overlaidWith(paper.background.withAlpha(0.6f));
+    const auto reportedAndClosed = [&](const juce::String& how, const char* shotName) {
+        bool boxShown = false;
+        for (int attempt = 0; attempt < 30 && !boxShown; ++attempt)
+        {
+            pause(150);
+            shot = ScreenShot::capture(shotFile);
+            boxShown = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
+                       && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), paper.panel);
+        }
+        check(boxShown, theme + ": a song that cannot be read, " + how + ", shows its box over a veiled window");
+        if (shot.has_value())
+            shot->save(output.getChildFile(shotName), editor);
+        xdotool({ "key", "Return" });
+        bool boxGone = false;
+        for (int attempt = 0; attempt < 20 && !boxGone; ++attempt)
+        {
+            pause(150);
+            shot = ScreenShot::capture(shotFile);
+            boxGone = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), paper.panel);
+        }
+        check(boxGone, theme + ": Return closes the box");
+    };
+
     clickAt(onScreen(editor, 743.0f, 48.0f));
     pause(800);
     const auto row = onScreen(editor, 426.0f, 228.0f);
@@ -397,27 +421,17 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
     pause(60);
     xdotool({ "click", "--repeat", "2", "--delay", "80", "1" });
     xdotool({ "mousemove", "--sync", "0", "0" });
-    const auto veiled = paper.panel.overlaidWith(paper.background.withAlpha(0.6f));
-    bool boxShown = false;
-    for (int attempt = 0; attempt < 30 && !boxShown; ++attempt)
-    {
-        pause(150);
-        shot = ScreenShot::capture(shotFile);
-        boxShown = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
-                   && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), paper.panel);
-    }
-    check(boxShown, theme + ": a song that cannot be read shows its box over a veiled window");
-    if (shot.has_value())
-        shot->save(output.getChildFile("load-error-paper.png"), editor);
+    reportedAndClosed("chosen with a double click", "load-error-paper.png");
+
+    // The dialog opens with the keyboard in its file-name box: a path typed at once, then
+    // Return (which takes the dialog to the file's folder) and Return again, opens the file.
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    pause(800);
+    xdotool({ "type", "--delay", "20", home.getChildFile("Music/Demo song.wav").getFullPathName() });
     xdotool({ "key", "Return" });
-    bool boxGone = false;
-    for (int attempt = 0; attempt < 20 && !boxGone; ++attempt)
-    {
-        pause(150);
-        shot = ScreenShot::capture(shotFile);
-        boxGone = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), paper.panel);
-    }
-    check(boxGone, theme + ": Return closes the box");
+    pause(300);
+    xdotool({ "key", "Return" });
+    reportedAndClosed("typed into the dialog", "load-typed-error-paper.png");
 }
 
 // Drags the editor's resize corner by (dx, dy) as a user would.

@@ -34,16 +34,34 @@ bool toggle(std::atomic<bool>& flag)
     return !current;
 }
 
+// The first component of type T at or under `root`, depth first.
+template <typename T>
+T* findWithin(juce::Component& root)
+{
+    if (auto* found = dynamic_cast<T*>(&root))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findWithin<T>(*child))
+            return found;
+    return nullptr;
+}
+
 // The framework's own file dialog (where the system has no native one) opens as a child of the
 // content, but it read its colours from the default look while it was being made: it reads
-// them again from the editor's, and its background becomes the theme's panel.
-void colourFrameworkDialog(juce::Component& content, const zui::Palette& palette)
+// them again from the editor's, and its background becomes the theme's panel. The keyboard
+// goes to its file-name box, so a path or name typed at once lands there (the box selects its
+// text when focused, so typing replaces a proposed name).
+void fitFrameworkDialog(juce::Component& content, const zui::Palette& palette)
 {
     for (auto* child : content.getChildren())
         if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(child))
         {
             dialog->sendLookAndFeelChange();
             dialog->setBackgroundColour(palette.panel);
+            if (auto* browser = findWithin<juce::FileBrowserComponent>(*dialog))
+                for (auto* part : browser->getChildren())
+                    if (auto* fileNameBox = dynamic_cast<juce::TextEditor*>(part))
+                        fileNameBox->grabKeyboardFocus(); // the browser's one text box
         }
 }
 
@@ -128,7 +146,7 @@ void DravonContent::openAudioFileChooser(bool forReference)
                                  if (auto* content = safe.getComponent())
                                      content->loadChosenFile(chooser.getResult(), forReference);
                              });
-    colourFrameworkDialog(*this, look.palette);
+    fitFrameworkDialog(*this, look.palette);
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
@@ -180,7 +198,7 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
         if (auto* content = safe.getComponent())
             content->startExport(chooser, bits, songAtMenu);
     });
-    colourFrameworkDialog(*this, look.palette);
+    fitFrameworkDialog(*this, look.palette);
 }
 
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,
