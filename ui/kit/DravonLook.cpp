@@ -68,6 +68,9 @@ void DravonLook::applyColourIds()
         { juce::ComboBox::arrowColourId, p.textDim },
         { juce::PopupMenu::backgroundColourId, p.panel },
         { juce::PopupMenu::textColourId, p.text },
+        // Left unset, the framework's dark scheme would draw section headers white, which
+        // vanishes on the light theme's menus.
+        { juce::PopupMenu::headerTextColourId, p.text },
         { juce::PopupMenu::highlightedBackgroundColourId, p.accent },
         { juce::PopupMenu::highlightedTextColourId, p.background },
         { juce::Slider::textBoxTextColourId, p.text },

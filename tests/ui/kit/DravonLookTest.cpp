@@ -56,6 +56,7 @@ constexpr ColourIdRole colourIdRoles[] {
     { 0x1000e00, 5 },
     { 0x1000700, 1 },
     { 0x1000600, 4 },
+    { 0x1000601, 4 }, // menu section headers
     { 0x1000900, 6 },
     { 0x1000800, 0 },
     { 0x1001400, 4 },
