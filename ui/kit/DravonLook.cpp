@@ -133,6 +133,26 @@ juce::Font DravonLook::getComboBoxFont(juce::ComboBox& box)
 
 juce::Font DravonLook::getPopupMenuFont() { return juce::Font(13.5f, juce::Font::plain); }
 
+void DravonLook::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                   bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                   const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                   const juce::Colour* textColour)
+{
+    // The framework fades a disabled item to half the text's alpha, which on the light theme's
+    // cream lands right on 3:1 and under it at the glyphs' softened edges. The dimmed-text role
+    // looks as faded in the dark themes and reads in all of them; tick and submenu arrow take
+    // it too. An item given a colour of its own keeps the framework's fading.
+    if (!isSeparator && !isActive && textColour == nullptr)
+    {
+        const juce::Colour disabled = palette.textDim;
+        LookAndFeel_V4::drawPopupMenuItem(g, area, false, true, false, isTicked, hasSubMenu, text, shortcutKeyText,
+                                          icon, &disabled);
+        return;
+    }
+    LookAndFeel_V4::drawPopupMenuItem(g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                      shortcutKeyText, icon, textColour);
+}
+
 //==============================================================================
 void DravonLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
                                       bool down)

@@ -128,6 +128,29 @@ TEST(PopupMenuLook, EveryMenuTextReadsAgainstItsBackgroundInEveryTheme)
     }
 }
 
+TEST(PopupMenuLook, DisabledItemsTakeTheDimmedTextColour)
+{
+    // Still plainly fainter than an enabled item, but a role of the palette that reads in every
+    // theme; its tick takes it too.
+    zui::DravonLook look;
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        look.setTheme(theme);
+        const auto& p = look.palette;
+        for (const bool ticked : { false, true })
+        {
+            const juce::Image row = renderRow(look, [&](juce::Graphics& g, juce::Rectangle<int> area) {
+                look.drawPopupMenuItem(g, area, false, false, false, ticked, false, ticked ? "" : "Reset", {}, nullptr,
+                                       nullptr);
+            });
+            const juce::Colour ink = inkOf(row, p.panel);
+            EXPECT_LE(uitest::colourDistance(ink, p.textDim), 1)
+                << zui::Palette::themeName(theme) << (ticked ? ", tick " : ", text ") << ink.toDisplayString(false);
+            EXPECT_GT(uitest::colourDistance(ink, p.text), 40) << zui::Palette::themeName(theme);
+        }
+    }
+}
+
 TEST(PopupMenuLook, TheFormulaGivesTheKnownRatios)
 {
     EXPECT_NEAR(wcagContrast(juce::Colours::black, juce::Colours::white), 21.0, 1e-9);
