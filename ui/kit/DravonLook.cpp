@@ -153,6 +153,14 @@ void DravonLook::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>
                                       shortcutKeyText, icon, textColour);
 }
 
+juce::PopupMenu::Options DravonLook::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+{
+    // The framework makes every row of a combo box's list as tall as the box's text: the
+    // style list's 44 px rows would run off the screen. A standard height of 0 gives the
+    // rows the menu font's own height, as in every other menu.
+    return LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label).withStandardItemHeight(0);
+}
+
 //==============================================================================
 void DravonLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
                                       bool down)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -71,6 +72,45 @@ TEST_F(Pickers, StyleListHasTheNeutralEntryAboveASeparatorAndTheEighteenStyles)
 
     // The parameter's default is no style (18).
     EXPECT_EQ(box.getSelectedId(), 1);
+}
+
+TEST_F(Pickers, TheWholeStyleListFitsOnAFullHdScreenAtTheLargestWindowScale)
+{
+    // The list the combo box opens, with the options the look gives it, measured row by row as
+    // the menu window lays it out: the rows' ideal heights and the menu's border above and
+    // below. The popup scales with the window (at most 1.6); the framework keeps 24 px of the
+    // screen free around a menu, and a task bar may take some more.
+    constexpr double largestScale = 1.6;
+    constexpr int screenHeight = 1080, taskBar = 40, menuMargin = 24;
+
+    zui::DravonLook look;
+    StylePicker picker(state);
+    picker.setLookAndFeel(&look);
+    picker.setSize(520, 44); // its place on the Assist page
+    auto& box = picker.getComboBox();
+    juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*>(child))
+            label = l;
+    ASSERT_NE(label, nullptr);
+
+    const juce::PopupMenu::Options options = look.getOptionsForComboBoxPopupMenu(box, *label);
+    EXPECT_EQ(options.getTargetComponent(), &box);
+    int listHeight = 2 * look.getPopupMenuBorderSizeWithOptions(options);
+    int rows = 0;
+    for (juce::PopupMenu::MenuItemIterator it(*box.getRootMenu()); it.next(); ++rows)
+    {
+        const auto& item = it.getItem();
+        int width = 0, height = 0;
+        look.getIdealPopupMenuItemSizeWithOptions(item.text, item.isSeparator, options.getStandardItemHeight(), width,
+                                                  height, options);
+        if (!item.isSeparator) // a row keeps room for its text
+            EXPECT_GE(height, static_cast<int>(std::ceil(look.getPopupMenuFont().getHeight()))) << item.text;
+        listHeight += height;
+    }
+    EXPECT_EQ(rows, 20); // the neutral entry, the separator and the eighteen styles
+    EXPECT_LE(listHeight * largestScale, screenHeight - taskBar - menuMargin) << "list height " << listHeight;
+    picker.setLookAndFeel(nullptr);
 }
 
 TEST_F(Pickers, StyleIndexAndItemIdMapBothWays)
