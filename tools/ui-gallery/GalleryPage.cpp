@@ -27,7 +27,7 @@ const Caption captions[] {
     { { 32, 394, 110, 14 }, "disabled" },
     { { 1072, 298, 220, 14 }, "combo box, 40 px" },
     { { 1072, 348, 220, 14 }, "combo box, 30 px" },
-    { { 1072, 390, 276, 14 }, "position bar (framework style)" },
+    { { 1072, 390, 276, 14 }, "position bar" },
 };
 } // namespace
 

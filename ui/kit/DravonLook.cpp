@@ -271,6 +271,11 @@ void DravonLook::drawLinearSlider(juce::Graphics& g, int x, int y, int width, in
                                   float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                                   juce::Slider& slider)
 {
+    if (slider.isBar())
+    {
+        drawBarSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
     if (style != juce::Slider::LinearVertical)
     {
         LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
@@ -299,6 +304,29 @@ void DravonLook::drawLinearSlider(juce::Graphics& g, int x, int y, int width, in
     g.fillRoundedRectangle(thumb, 3.0f);
     g.setColour(accent);
     g.drawRoundedRectangle(thumb, 3.0f, 1.2f);
+}
+
+void DravonLook::drawBarSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                               float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                               juce::Slider& slider)
+{
+    // The framework draws only the value bar, so an empty bar (the transport's position before
+    // playback) showed nothing to drag. The whole track goes down first, faintly in the outline
+    // colour, over the rectangle the framework fills; the bar is then clipped to the track's
+    // rounded corners.
+    const auto left = static_cast<float>(x), top = static_cast<float>(y);
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    const juce::Rectangle<float> area = slider.isHorizontal()
+                                            ? juce::Rectangle<float>(left, top + 0.5f, w, std::max(h - 1.0f, 0.0f))
+                                            : juce::Rectangle<float>(left + 0.5f, top, std::max(w - 1.0f, 0.0f), h);
+    juce::Path track;
+    track.addRoundedRectangle(area, std::min(2.0f, std::min(area.getWidth(), area.getHeight()) / 2.0f));
+    g.setColour(palette.outline);
+    g.fillPath(track);
+
+    const juce::Graphics::ScopedSaveState unclipped(g);
+    g.reduceClipRegion(track);
+    LookAndFeel_V4::drawLinearSlider(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
 }
 
 void DravonLook::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,

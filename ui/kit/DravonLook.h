@@ -67,6 +67,9 @@ public:
 
 private:
     bool isPaperTheme() const noexcept { return theme == 2; }
+    // The bar styles: the framework's value bar over a faint track.
+    void drawBarSlider(juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                       float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&);
     void applyColourIds();
 };
 } // namespace zui

@@ -484,11 +484,52 @@ TEST_F(FaderDrawing, AtTheTopTheBarRunsFromTheMiddleUp)
 
 TEST_F(FaderDrawing, OtherLinearStylesAreTheFrameworks)
 {
-    // The transport's position bar: drawn by the framework with the theme's slider colours.
+    // The transport's position bar: its value bar drawn by the framework with the theme's
+    // slider colours.
     juce::Slider bar(juce::Slider::LinearBar, juce::Slider::NoTextBox);
     bar.setRange(0.0, 1.0);
     bar.setValue(1.0);
     bar.setSize(200, 12);
     auto picture = render(bar);
     EXPECT_EQ(uitest::nearestRole(look.palette, picture, { 20, 3, 160, 6 }), "accent");
+}
+
+TEST_F(LookDrawing, BarSliderShowsItsTrackBesideTheValueInEveryTheme)
+{
+    // The transport's position bar, 200 x 8 on the transport card: the framework keeps a 1 px
+    // border, so the track runs from x 1 to 199 and y 1.5 to 6.5. Before playback (0) the
+    // whole track shows; at 0.5 the accent bar fills the left half of it.
+    juce::Slider bar(juce::Slider::LinearBar, juce::Slider::NoTextBox);
+    bar.setRange(0.0, 1.0);
+    bar.setSize(200, 8);
+    const struct
+    {
+        double value;
+        int barEnd; // x where the value bar gives way to the track
+    } positions[] { { 0.0, 1 }, { 0.5, 100 } };
+
+    bar.setLookAndFeel(&look);
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        look.setTheme(theme);
+        const auto& p = look.palette;
+        for (const auto& position : positions)
+        {
+            bar.setValue(position.value, juce::dontSendNotification);
+            const ComponentRender picture(bar, 2.0f, p.panel);
+            const juce::String where = zui::Palette::themeName(theme) + " at " + juce::String(position.value);
+            for (int x : { position.barEnd + 20, 150, 190 })
+            {
+                const juce::Colour track = picture.pixel(x, 4);
+                EXPECT_LE(uitest::colourDistance(track, p.outline), 1) << where << ", x " << x;
+                EXPECT_GE(uitest::colourDistance(track, p.panel), 20) << where << ", x " << x;
+            }
+            if (position.barEnd > 20)
+                EXPECT_EQ(picture.pixel(position.barEnd - 20, 4), p.accent) << where;
+            // Nothing outside the track: the card shows above and below it.
+            EXPECT_EQ(picture.pixel(150, 0), p.panel) << where;
+            EXPECT_EQ(picture.pixel(150, 7), p.panel) << where;
+        }
+    }
+    bar.setLookAndFeel(nullptr);
 }
