@@ -105,7 +105,9 @@ TEST_F(Pickers, TheWholeStyleListFitsOnAFullHdScreenAtTheLargestWindowScale)
         look.getIdealPopupMenuItemSizeWithOptions(item.text, item.isSeparator, options.getStandardItemHeight(), width,
                                                   height, options);
         if (!item.isSeparator) // a row keeps room for its text
+        {
             EXPECT_GE(height, static_cast<int>(std::ceil(look.getPopupMenuFont().getHeight()))) << item.text;
+        }
         listHeight += height;
     }
     EXPECT_EQ(rows, 20); // the neutral entry, the separator and the eighteen styles

@@ -525,7 +525,9 @@ TEST_F(LookDrawing, BarSliderShowsItsTrackBesideTheValueInEveryTheme)
                 EXPECT_GE(uitest::colourDistance(track, p.panel), 20) << where << ", x " << x;
             }
             if (position.barEnd > 20)
+            {
                 EXPECT_EQ(picture.pixel(position.barEnd - 20, 4), p.accent) << where;
+            }
             // Nothing outside the track: the card shows above and below it.
             EXPECT_EQ(picture.pixel(150, 0), p.panel) << where;
             EXPECT_EQ(picture.pixel(150, 7), p.panel) << where;
