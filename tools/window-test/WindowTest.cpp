@@ -8,7 +8,8 @@
 // resize corner must keep the canvas's 1280:820 ratio, and after the app is closed with its
 // close button the settings file must hold the last scale, which the next start opens at.
 //
-// In the "Studio" run the settings cog must open a menu in the theme's panel colour, whose
+// In the "Studio" run the style picker's list must show every style on the screen, and the
+// settings cog must open a menu in the theme's panel colour, whose
 // "Look" > "Paper" turns the window to the Paper colours at once (and into the settings file),
 // Load must open the song dialog over the editor, at the Music folder, listing its audio
 // files only; the file chosen there, which is no audio, must be reported in a box over the
@@ -434,6 +435,44 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
     reportedAndClosed("typed into the dialog", "load-typed-error-paper.png");
 }
 
+// The style picker's list: all nineteen styles (and the separator) on the screen at once, in
+// rows of an ordinary menu's height rather than the box's.
+void checkStyleList(juce::Rectangle<int> editor, const juce::String& theme, const juce::File& shotFile,
+                    const juce::File& output)
+{
+    clickAt(onScreen(editor, 300.0f, 556.0f)); // the picker on the Assist page
+    std::vector<Window> menus;
+    for (int attempt = 0; attempt < 20 && menus.empty(); ++attempt)
+    {
+        pause(150);
+        menus = findMenus();
+    }
+    check(menus.size() == 1, theme + ": the style picker opens its list");
+    if (menus.empty())
+        return;
+    const auto list = menus.front().bounds;
+    const float scale = static_cast<float>(editor.getWidth()) / canvasWidth;
+    constexpr int styleRows = 19;
+    constexpr float menuFontHeight = 13.5f;
+    check(juce::Rectangle<int>(0, 0, 1920, 1080).contains(list),
+          theme + ": the list lies on the screen (" + list.toString() + ")");
+    check(list.getHeight() >= static_cast<int>(styleRows * menuFontHeight * scale)
+              && list.getHeight() < static_cast<int>(styleRows * 30 * scale),
+          theme + ": its " + juce::String(styleRows) + " rows have an ordinary menu's height ("
+              + juce::String(list.getHeight()) + " px)");
+    if (auto shot = ScreenShot::capture(shotFile))
+        shot->save(output.getChildFile("style-list-" + theme.toLowerCase() + ".png"),
+                   editor.getUnion(list).expanded(4).getIntersection({ 0, 0, 1920, 1080 }));
+    xdotool({ "key", "Escape" });
+    bool closed = false;
+    for (int attempt = 0; attempt < 20 && !closed; ++attempt)
+    {
+        pause(150);
+        closed = findMenus().empty();
+    }
+    check(closed, theme + ": Escape closes the list");
+}
+
 // Drags the editor's resize corner by (dx, dy) as a user would.
 void dragCorner(juce::Rectangle<int> editor, int dx, int dy)
 {
@@ -545,6 +584,7 @@ int main(int argc, char** argv)
             music.createDirectory();
             music.getChildFile("Demo song.wav").replaceWithText("not decoded until chosen");
             music.getChildFile("notes.txt").replaceWithText("not audio");
+            checkStyleList(editor, themeName, shotFile, output);
             checkActions(running, editor, palette, themeName, home, shotFile, output);
         }
 
