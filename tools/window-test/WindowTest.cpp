@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -185,6 +186,19 @@ void clickAt(juce::Point<int> point)
     xdotool({ "mousemove", "--sync", "0", "0" });
 }
 
+// Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
+// it did.
+bool eventually(const std::function<bool()>& holds, int attempts = 20)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        pause(150);
+        if (holds())
+            return true;
+    }
+    return false;
+}
+
 bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
 {
     return ScreenShot::distance(shot.at(point), expected) <= tolerance;
@@ -253,18 +267,15 @@ void checkPages(juce::Rectangle<int> editor, const zui::Palette& p, const juce::
         clickAt(onScreen(editor, static_cast<float>(tabCentres[clicked].x), static_cast<float>(tabCentres[clicked].y)));
 
         std::optional<ScreenShot> shot;
-        bool shown = false;
         const auto tabFill = onScreen(editor, static_cast<float>(tabCentres[clicked].x - 73), 458.0f);
-        for (int attempt = 0; attempt < 20 && !shown; ++attempt)
-        {
-            pause(150);
+        const bool shown = eventually([&] {
             shot = ScreenShot::capture(shotFile);
             // Lit: the accent (a little lighter or darker while the pointer or a press lingers),
             // far from the control colour of an unlit tab.
-            shown = shot.has_value() && ScreenShot::distance(shot->at(tabFill), p.accent) <= 30
-                    && ScreenShot::distance(shot->at(tabFill), p.accent)
-                           < ScreenShot::distance(shot->at(tabFill), p.control);
-        }
+            return shot.has_value() && ScreenShot::distance(shot->at(tabFill), p.accent) <= 30
+                   && ScreenShot::distance(shot->at(tabFill), p.accent)
+                          < ScreenShot::distance(shot->at(tabFill), p.control);
+        });
         const auto what = theme + ": a click on the " + juce::String(pageNames[clicked]).toUpperCase() + " tab";
         check(shown, what + " lights the tab");
         if (!shot.has_value())
@@ -303,6 +314,17 @@ std::vector<Window> findMenus()
     return menus;
 }
 
+// The menus on the screen once one has opened, or none after a wait.
+std::vector<Window> waitForMenus()
+{
+    std::vector<Window> menus;
+    eventually([&menus] {
+        menus = findMenus();
+        return !menus.empty();
+    });
+    return menus;
+}
+
 // The settings cog, the theme from its menu, and the song dialog behind Load, on an editor
 // that opened in theme `theme`. Leaves the app in the Paper theme.
 void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
@@ -310,12 +332,7 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
 {
     // The cog opens the settings menu next to it, in the theme's panel colour.
     clickAt(onScreen(editor, 1236.0f, 48.0f));
-    std::vector<Window> menus;
-    for (int attempt = 0; attempt < 20 && menus.empty(); ++attempt)
-    {
-        pause(150);
-        menus = findMenus();
-    }
+    const auto menus = waitForMenus();
     check(menus.size() == 1, theme + ": the cog opens one menu");
     if (menus.empty())
         return;
@@ -359,14 +376,17 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
     // spectrum view was, at the Music folder, with its one audio file listed (the text file
     // beside it is not).
     clickAt(onScreen(editor, 743.0f, 48.0f));
-    bool opened = false;
     std::optional<ScreenShot> shot;
-    for (int attempt = 0; attempt < 20 && !opened; ++attempt)
-    {
-        pause(150);
-        shot = ScreenShot::capture(shotFile);
-        opened = shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), paper.panel);
-    }
+    // True once a screenshot shows `colour` at a canvas point; `shot` keeps the last one.
+    const auto shows = [&](juce::Point<float> point, juce::Colour colour, int attempts = 20) {
+        return eventually(
+            [&] {
+                shot = ScreenShot::capture(shotFile);
+                return shot.has_value() && colourIs(*shot, onScreen(editor, point.x, point.y), colour);
+            },
+            attempts);
+    };
+    const bool opened = shows({ 348.0f, 300.0f }, paper.panel);
     check(opened, theme + ": Load opens a dialog over the editor");
     if (!opened)
         return;
@@ -380,39 +400,24 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
 
     // Cancel closes it (the dialog holds the app's input while it is open).
     clickAt(onScreen(editor, 798.0f, 610.0f));
-    bool closed = false;
-    for (int attempt = 0; attempt < 20 && !closed; ++attempt)
-    {
-        pause(150);
-        shot = ScreenShot::capture(shotFile);
-        closed = shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), paper.inset);
-    }
-    check(closed, theme + ": Cancel closes the song dialog");
+    check(shows({ 348.0f, 300.0f }, paper.inset), theme + ": Cancel closes the song dialog");
 
     // A song that cannot be read, chosen in the dialog, is reported in a box over the window:
     // its card in the panel colour, a veil over the rest that Return takes away with the box.
     const auto veiled = paper.panel.overlaidWith(paper.background.withAlpha(0.6f));
     const auto reportedAndClosed = [&](const juce::String& how, const char* shotName) {
-        bool boxShown = false;
-        for (int attempt = 0; attempt < 30 && !boxShown; ++attempt)
-        {
-            pause(150);
-            shot = ScreenShot::capture(shotFile);
-            boxShown = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
+        const bool boxShown = eventually(
+            [&] {
+                shot = ScreenShot::capture(shotFile);
+                return shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
                        && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), paper.panel);
-        }
+            },
+            30);
         check(boxShown, theme + ": a song that cannot be read, " + how + ", shows its box over a veiled window");
         if (shot.has_value())
             shot->save(output.getChildFile(shotName), editor);
         xdotool({ "key", "Return" });
-        bool boxGone = false;
-        for (int attempt = 0; attempt < 20 && !boxGone; ++attempt)
-        {
-            pause(150);
-            shot = ScreenShot::capture(shotFile);
-            boxGone = shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), paper.panel);
-        }
-        check(boxGone, theme + ": Return closes the box");
+        check(shows({ 224.5f, 48.0f }, paper.panel), theme + ": Return closes the box");
     };
 
     clickAt(onScreen(editor, 743.0f, 48.0f));
@@ -441,12 +446,7 @@ void checkStyleList(juce::Rectangle<int> editor, const juce::String& theme, cons
                     const juce::File& output)
 {
     clickAt(onScreen(editor, 300.0f, 556.0f)); // the picker on the Assist page
-    std::vector<Window> menus;
-    for (int attempt = 0; attempt < 20 && menus.empty(); ++attempt)
-    {
-        pause(150);
-        menus = findMenus();
-    }
+    const auto menus = waitForMenus();
     check(menus.size() == 1, theme + ": the style picker opens its list");
     if (menus.empty())
         return;
@@ -464,13 +464,7 @@ void checkStyleList(juce::Rectangle<int> editor, const juce::String& theme, cons
         shot->save(output.getChildFile("style-list-" + theme.toLowerCase() + ".png"),
                    editor.getUnion(list).expanded(4).getIntersection({ 0, 0, 1920, 1080 }));
     xdotool({ "key", "Escape" });
-    bool closed = false;
-    for (int attempt = 0; attempt < 20 && !closed; ++attempt)
-    {
-        pause(150);
-        closed = findMenus().empty();
-    }
-    check(closed, theme + ": Escape closes the list");
+    check(eventually([] { return findMenus().empty(); }), theme + ": Escape closes the list");
 }
 
 // Drags the editor's resize corner by (dx, dy) as a user would.
