@@ -734,9 +734,10 @@ TEST_F(ProcessorTracksTest, TheAudioThreadFreesNoTrackWhileSongsAreReplacedAroun
     std::vector<std::weak_ptr<TrackSlot>> replaced;
     std::mutex replacedLock;
     std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
     std::thread messageThread([&] {
         auto& library = p.getTrackLibrary();
-        for (int round = 0; !stop.load(); ++round)
+        for (int round = 0; !stop.load(); round = ++rounds)
         {
             const auto kind = round % 2 == 0 ? TrackLibrary::Kind::song : TrackLibrary::Kind::reference;
             {
@@ -759,8 +760,11 @@ TEST_F(ProcessorTracksTest, TheAudioThreadFreesNoTrackWhileSongsAreReplacedAroun
     juce::MidiBuffer midi;
     std::size_t allocations = 0, frees = 0;
     {
+        // However slowly the other thread gets its turns (a busy machine of two cores, the
+        // sanitizers), the audio road runs until it has seen a good number of replacements.
+        constexpr int minimumRounds = 20;
         const ScopedAllocationCount counter;
-        for (int b = 0; b < 3000; ++b)
+        for (int b = 0; b < 3000 || rounds.load() < minimumRounds; ++b)
         {
             buffer.clear();
             p.processBlock(buffer, midi);
