@@ -6,6 +6,7 @@
 #include "processor/MasterItJob.h"
 #include "processor/ParameterLayout.h"
 #include "tests/common/SyntheticSong.h"
+#include "tests/common/WaitFor.h"
 #include "tests/processor/FakePlayHead.h"
 #include "tests/processor/HostRecorder.h"
 
@@ -13,7 +14,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -96,6 +100,55 @@ std::shared_ptr<TrackSlot> makeBrokenSong()
     slot->analysis.valid = true;
     return slot;
 }
+
+// Keeps every thread of the processor's pool busy until released (the pool has one thread per
+// logical processor), so that a Master It run posted meanwhile waits in the queue: it stays in
+// progress for as long as the test needs, however slow or busy the machine.
+class PoolHold
+{
+public:
+    explicit PoolHold(DravonAudioProcessor& p) : threadCount(juce::SystemStats::getNumCpus())
+    {
+        for (int t = 0; t < threadCount; ++t)
+            p.runInBackground([gate = gate] {
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                ++gate->inside;
+                gate->changed.notify_all();
+                gate->changed.wait(lock, [&gate] { return gate->released; });
+            });
+    }
+    ~PoolHold() { release(); }
+
+    int threads() const noexcept { return threadCount; }
+
+    // True once every thread is inside a held job, after which no other job can start.
+    bool holdsEveryThread()
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        return gate->changed.wait_for(lock, std::chrono::minutes(10), [this] { return gate->inside == threadCount; });
+    }
+
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->released = true;
+        }
+        gate->changed.notify_all();
+    }
+
+private:
+    // Shared with the held jobs, which may still be leaving it after the hold has gone.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    const int threadCount;
+};
 
 // A play head that keeps the audio thread waiting while `hold` is raised.
 class HoldingPlayHead : public juce::AudioPlayHead
@@ -216,6 +269,23 @@ protected:
         processor.addListener(&host);
         processor.handleUpdateNowIfNeeded();
         processor.removeListener(&host);
+        return host;
+    }
+
+    // Waits for the running plan to end and runs the update it announces, as the message loop
+    // would, counting what the host sees. The job announces the update only after its state
+    // has left running, so the wait is for the report that the update makes, not the state.
+    HostRecorder applyNextReport()
+    {
+        const auto reportsBefore = processor.jobs.masterItReports.load();
+        HostRecorder host;
+        processor.addListener(&host);
+        const bool reported = waitFor([&] {
+            processor.handleUpdateNowIfNeeded();
+            return processor.jobs.masterItReports.load() != reportsBefore;
+        });
+        processor.removeListener(&host);
+        EXPECT_TRUE(reported) << "the run never made its report";
         return host;
     }
 
@@ -423,16 +493,22 @@ TEST_F(MasterItOrchestrationTest, SongOrCaptureIsChosenByModeAndCaptureLength)
 TEST_F(MasterItOrchestrationTest, ASecondMasterItWhileRunningIsIgnored)
 {
     processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
+    // The run waits behind the held pool, so it is certainly in progress at the second press.
+    PoolHold hold(processor);
+    ASSERT_TRUE(hold.holdsEveryThread());
     processor.startMasterIt();
     ASSERT_EQ(stateOf(processor), State::running);
     processor.startMasterIt();
     processor.startMasterIt();
-    EXPECT_LE(processor.getNumBackgroundJobs(), 1);
-    ASSERT_TRUE(waitForMasterIt(processor));
+    // One run queued behind the held jobs; a press that was not ignored would queue another.
+    EXPECT_EQ(processor.getNumBackgroundJobs(), hold.threads() + 1);
+
+    hold.release();
+    EXPECT_EQ(applyNextReport().gestureStarts.size(), 59u);
     EXPECT_EQ(stateOf(processor), State::finished);
-    EXPECT_EQ(applyPendingResult().gestureStarts.size(), 59u);
     // The one result was applied once: nothing is left pending.
     EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
+    EXPECT_EQ(processor.jobs.masterItReports.load(), 1u);
 }
 
 TEST_F(MasterItOrchestrationTest, AThrowingRunFailsWithAStatusAndMasterItStaysUsable)
@@ -441,12 +517,12 @@ TEST_F(MasterItOrchestrationTest, AThrowingRunFailsWithAStatusAndMasterItStaysUs
     processor.transport.songMode = true;
     for (int attempt = 0; attempt < 2; ++attempt)
     {
+        SCOPED_TRACE(attempt);
         processor.startMasterIt();
-        ASSERT_TRUE(waitForMasterIt(processor));
+        EXPECT_TRUE(applyNextReport().gestureStarts.empty());
         EXPECT_EQ(stateOf(processor), State::failed);
         EXPECT_EQ(processor.getMasterItStatus(), MasterItJob::errorText());
         EXPECT_EQ(processor.getMasterItFailure(), MasterItJob::errorText());
-        EXPECT_TRUE(applyPendingResult().gestureStarts.empty());
         const auto failed = report();
         EXPECT_FALSE(failed.valid);
         ASSERT_EQ(failed.warnings.size(), 1u);
