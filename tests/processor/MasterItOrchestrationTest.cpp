@@ -321,10 +321,15 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     EXPECT_EQ(stateOf(processor), State::idle); // nothing starts before the timer runs
 
     const auto before = parameterValues(processor);
-    processor.timerCallback();
-    EXPECT_FALSE(processor.capture.listening.load());
-    EXPECT_FALSE(processor.capture.captureComplete.load());
-    ASSERT_EQ(stateOf(processor), State::running);
+    {
+        // The plan waits behind the held pool until its start has been looked at.
+        PoolHold hold(processor);
+        ASSERT_TRUE(hold.holdsEveryThread());
+        processor.timerCallback();
+        EXPECT_FALSE(processor.capture.listening.load());
+        EXPECT_FALSE(processor.capture.captureComplete.load());
+        ASSERT_EQ(stateOf(processor), State::running);
+    }
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::finished);
     EXPECT_EQ(processor.getMasterItStatus(), "Done");
@@ -339,7 +344,7 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
 
     ASSERT_FALSE(processor.getMetering().isResetPending());
     EXPECT_EQ(processor.jobs.masterItReports.load(), 0u);
-    const auto host = applyPendingResult();
+    const auto host = applyNextReport();
     EXPECT_EQ(processor.jobs.masterItReports.load(), 1u); // the editor knows to copy it
     EXPECT_EQ(host.gestureStarts.size(), 59u);
     for (const auto& [index, count] : host.gestureStarts)
@@ -387,7 +392,7 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     EXPECT_EQ(processor.getMasterItFailure(), notEnoughAudio);
     EXPECT_NE(processor.getMasterItStatus(), notEnoughAudio);
     EXPECT_EQ(processor.jobs.masterItReports.load(), 1u);
-    const auto quiet = applyPendingResult();
+    const auto quiet = applyNextReport();
     EXPECT_TRUE(quiet.gestureStarts.empty());
     EXPECT_EQ(processor.jobs.masterItReports.load(), 2u);
     const auto failed = report();
@@ -416,10 +421,14 @@ TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
     processor.stopListening();
     EXPECT_EQ(stateOf(processor), State::idle);
 
-    // One sample more: LISTEN starts it.
+    // One sample more: LISTEN starts it (a run too short to plan, which would end at once but
+    // for the held pool).
     captureNoise(fiveSeconds + 1);
+    PoolHold hold(processor);
+    ASSERT_TRUE(hold.holdsEveryThread());
     processor.stopListening();
     EXPECT_EQ(stateOf(processor), State::running);
+    hold.release();
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_NE(stateOf(processor), State::running);
 }
@@ -427,10 +436,13 @@ TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
 TEST_F(MasterItOrchestrationTest, TheTimerEndsACompleteCaptureAndConsumesLateCompletions)
 {
     captureNoise(static_cast<std::int64_t>(5 * rate) + 1);
+    PoolHold hold(processor); // the run, too short to plan, stays in progress until released
+    ASSERT_TRUE(hold.holdsEveryThread());
     processor.capture.captureComplete = true;
     processor.timerCallback();
     EXPECT_FALSE(processor.capture.listening.load());
     EXPECT_EQ(stateOf(processor), State::running);
+    hold.release();
     ASSERT_TRUE(waitForMasterIt(processor));
 
     // A completion seen after listening was stopped by hand is simply consumed.
@@ -546,8 +558,11 @@ TEST_F(MasterItOrchestrationTest, ACancelledRunAppliesNothing)
 {
     processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
     const auto before = parameterValues(processor);
+    PoolHold hold(processor); // the run cannot end before it is cancelled
+    ASSERT_TRUE(hold.holdsEveryThread());
     processor.startMasterIt();
     processor.jobs.shuttingDown = true; // what the destructor raises
+    hold.release();
     ASSERT_TRUE(waitForMasterIt(processor));
     EXPECT_EQ(stateOf(processor), State::failed);
     EXPECT_EQ(processor.getMasterItFailure(), ""); // no reason to give: the editor says its own
