@@ -5,11 +5,12 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
-#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,14 +33,78 @@ AssistChoices withReference(double lufs, bool valid)
     c.reference.bandDb = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
     return c;
 }
+
+// Warmth types as the profiles number them.
+constexpr std::int32_t tape = 0;
+constexpr std::int32_t tube = 1;
+constexpr std::int32_t console = 2;
+
+struct DocumentedRow
+{
+    int index;
+    StyleProfile profile;
+};
+
+// Written from the product's style table, not taken from the code's: the names in index order
+// (the Style parameter, and so every saved project, holds the index), a few rows in full with
+// each Warmth type among them, and the "Neutral" profile with its listed values (the table's
+// mean per band, rounded to 0.1 dB). A profile's members in order: name, curve (31.5 Hz ..
+// 16 kHz), target LUFS, typical PLR, glue ratio, glue GR, glue attack, glue release, multiband
+// ratio, multiband GR, Warmth type, drive, mono Hz, clipper, limiter release.
+// clang-format off
+const char* const documentedNames[18] {
+    "Pop", "Rock", "Metal", "Punk / Post-Punk", "Synthwave / 80s", "Darkwave / Goth", "Hip-Hop", "Trap",
+    "EDM / House", "Techno", "Drum & Bass", "Lo-fi", "Ambient / Cinematic", "Acoustic / Folk", "Jazz", "Country",
+    "R&B / Soul", "Instrumental / Post-Rock"
+};
+
+const DocumentedRow documentedRows[] {
+    { 0,  { "Pop", { -4, 3, 4, 2, 1, 0, -2, -4, -7, -14 }, -9, 7, 2, 2, 30, 150, 2, 2.5, tape, 2.5, 100, 0.5, 100 } },
+    { 2,  { "Metal", { -9, -1, 2, 1.5, 1, 0, 0, -2.5, -7.5, -15.5 }, -8, 6, 3, 2.5, 20, 120, 2.5, 3, tube, 2, 110, 0.6, 80 } },
+    { 7,  { "Trap", { 4, 8, 5, 1, -0.5, 0, -1.5, -3.5, -6, -11 }, -7.5, 5.5, 2, 2, 30, 120, 2, 3, console, 2, 130, 0.8, 60 } },
+    { 10, { "Drum & Bass", { 2, 6, 3, 0, -0.5, 0, -1, -2.5, -5, -11 }, -7.5, 6, 2, 2, 10, 80, 2, 3, console, 2, 130, 0.8, 50 } },
+    { 12, { "Ambient / Cinematic", { -2, 3, 3, 2, 1, 0, -2, -4, -7, -13 }, -14, 11, 1.5, 1, 30, 400, 1.5, 1.5, tape, 1.5, 0, 0, 300 } },
+    { 17, { "Instrumental / Post-Rock", { -6, 1, 3, 2, 1, 0, -1.5, -4, -8.5, -15.5 }, -11, 9, 2, 1.5, 30, 250, 2, 2, tape, 2, 90, 0.2, 150 } },
+};
+
+const StyleProfile documentedNeutral {
+    "Neutral", { -3.8, 2.8, 3.3, 1.8, 0.8, 0, -1.5, -3.8, -7.3, -14 }, -10, 8, 2, 1.5, 30, 200, 2, 2, tape, 2, 0, 0.3, 120
+};
+// clang-format on
+
+void expectProfile(const StyleProfile& actual, const StyleProfile& expected)
+{
+    EXPECT_STREQ(actual.name, expected.name);
+    for (std::size_t b = 0; b < expected.curveDb.size(); ++b)
+        EXPECT_DOUBLE_EQ(actual.curveDb[b], expected.curveDb[b]) << "band " << b;
+    const std::pair<const char*, double StyleProfile::*> numbers[] {
+        { "targetLufs", &StyleProfile::targetLufs },
+        { "typicalPlr", &StyleProfile::typicalPlr },
+        { "glueRatio", &StyleProfile::glueRatio },
+        { "glueGrDb", &StyleProfile::glueGrDb },
+        { "glueAttackMs", &StyleProfile::glueAttackMs },
+        { "glueReleaseMs", &StyleProfile::glueReleaseMs },
+        { "mbRatio", &StyleProfile::mbRatio },
+        { "mbGrDb", &StyleProfile::mbGrDb },
+        { "warmthDriveDb", &StyleProfile::warmthDriveDb },
+        { "monoHz", &StyleProfile::monoHz },
+        { "clipperAmount", &StyleProfile::clipperAmount },
+        { "limiterReleaseMs", &StyleProfile::limiterReleaseMs },
+    };
+    for (const auto& [name, member] : numbers)
+        EXPECT_DOUBLE_EQ(actual.*member, expected.*member) << name;
+    EXPECT_EQ(actual.warmthType, expected.warmthType);
+}
 } // namespace
 
-// Runs first in its own process under CTest, so the threads race to build Neutral.
-TEST(StyleProfiles, NeutralIsBuiltOnceWhenThreadsAskTogether)
+// Runs first in its own process under CTest, so the threads race to build Neutral at its first
+// use: a one-time build that was not thread-safe would hand some of them a profile still being
+// built. Each thread keeps a copy of what it was given.
+TEST(StyleProfiles, NeutralIsTheDocumentedProfileForEveryThreadThatAsksFirst)
 {
     constexpr int threadCount = 8;
     std::atomic<int> waiting { threadCount };
-    std::vector<const StyleProfile*> seen(threadCount, nullptr);
+    std::vector<StyleProfile> seen(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t)
         threads.emplace_back([&, t] {
@@ -47,53 +112,39 @@ TEST(StyleProfiles, NeutralIsBuiltOnceWhenThreadsAskTogether)
             while (waiting.load() > 0)
             {
             }
-            seen[static_cast<std::size_t>(t)] = &getStyleProfile(18);
+            seen[static_cast<std::size_t>(t)] = getStyleProfile(18);
         });
     for (auto& thread : threads)
         thread.join();
 
-    for (const StyleProfile* p : seen)
+    for (int t = 0; t < threadCount; ++t)
     {
-        ASSERT_EQ(p, seen[0]);
-        EXPECT_STREQ(p->name, "Neutral");
+        SCOPED_TRACE(t);
+        expectProfile(seen[static_cast<std::size_t>(t)], documentedNeutral);
     }
-    const BandCurve expected { -3.8, 2.8, 3.3, 1.8, 0.8, 0.0, -1.5, -3.8, -7.3, -14.0 };
-    for (std::size_t b = 0; b < 10; ++b)
-        EXPECT_DOUBLE_EQ(seen[0]->curveDb[b], expected[b]) << "band " << b;
 }
 
-TEST(StyleProfiles, NeutralCurveIsTheRoundedMeanOfTheTable)
+TEST(StyleProfiles, RowsAreTheDocumentedOnes)
 {
-    const StyleProfile& neutral = getStyleProfile(18);
-    for (std::size_t b = 0; b < 10; ++b)
+    for (const auto& row : documentedRows)
     {
-        double sum = 0.0;
-        for (int s = 0; s < 18; ++s)
-            sum += getStyleProfile(s).curveDb[b];
-        EXPECT_NEAR(neutral.curveDb[b], sum / 18.0, 0.05 + 1e-12) << "band " << b;
+        SCOPED_TRACE(row.profile.name);
+        expectProfile(getStyleProfile(row.index), row.profile);
     }
-    EXPECT_EQ(neutral.targetLufs, -10.0);
-    EXPECT_EQ(neutral.monoHz, 0.0);
-    EXPECT_EQ(neutral.warmthType, 0);
 }
 
-TEST(StyleProfiles, TableIsCompleteAndPivotsOnOneKilohertz)
+TEST(StyleProfiles, TableIsCompleteInIndexOrderAndPivotsOnOneKilohertz)
 {
-    std::set<std::string> names;
     for (int s = 0; s < 18; ++s)
     {
         const StyleProfile& p = getStyleProfile(s);
-        names.insert(p.name);
+        EXPECT_STREQ(p.name, documentedNames[s]) << "index " << s;
         EXPECT_EQ(p.curveDb[5], 0.0) << p.name;
-        EXPECT_GE(p.warmthType, 0);
-        EXPECT_LE(p.warmthType, 2);
+        EXPECT_GE(p.warmthType, tape);
+        EXPECT_LE(p.warmthType, console);
         EXPECT_LT(p.targetLufs, -5.0);
         EXPECT_GT(p.typicalPlr, 0.0);
     }
-    EXPECT_EQ(names.size(), 18u);
-    EXPECT_STREQ(getStyleProfile(0).name, "Pop");
-    EXPECT_STREQ(getStyleProfile(7).name, "Trap");
-    EXPECT_STREQ(getStyleProfile(17).name, "Instrumental / Post-Rock");
 }
 
 TEST(StyleProfiles, IndicesOutsideTheTableAreClamped)
