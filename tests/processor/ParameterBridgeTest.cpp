@@ -1,12 +1,15 @@
+#include "engine/chain/ChainSettingsRanges.h"
 #include "processor/DravonAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "tests/processor/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace
 {
@@ -38,19 +41,19 @@ void expectCompressor(const CompressorSettings& c, double thr, double ratio, dou
 TEST_F(ParameterBridgeTest, DefaultsGiveTheNeutralChain)
 {
     const ChainSettings s = processor.getChainSettings();
-    const ChainSettings d;
 
     EXPECT_EQ(s.inputTrimDb, 0.0);
     for (int b = 0; b < 10; ++b)
         EXPECT_EQ(s.toneGainDb[b], 0.0);
     EXPECT_DOUBLE_EQ(s.toneAmount, 1.0);
-    EXPECT_NEAR(s.eq.lowCutHz, d.eq.lowCutHz, 1e-5);
+    EXPECT_NEAR(s.eq.lowCutHz, 10.0, 1e-5);
     EXPECT_FALSE(s.eq.lowCut24);
     EXPECT_NEAR(s.eq.lowShelfHz, 80.0, 1e-4);
+    const double bellHz[3] { 250.0, 1500.0, 5000.0 };
     for (int b = 0; b < 3; ++b)
     {
         // Log frequency ranges map in single precision: defaults come back within float rounding.
-        EXPECT_NEAR(s.eq.bellHz[b], d.eq.bellHz[b], d.eq.bellHz[b] * 1e-6);
+        EXPECT_NEAR(s.eq.bellHz[b], bellHz[b], bellHz[b] * 1e-6);
         EXPECT_EQ(s.eq.bellDb[b], 0.0);
         EXPECT_DOUBLE_EQ(s.eq.bellQ[b], 1.0);
         EXPECT_EQ(s.multiband.bandGainDb[b], 0.0);
@@ -81,6 +84,78 @@ TEST_F(ParameterBridgeTest, DefaultsGiveTheNeutralChain)
     EXPECT_NEAR(s.spaceAmount, 0.7, 1e-7);
     EXPECT_DOUBLE_EQ(s.spaceMix, 1.0);
     EXPECT_EQ(s.ditherBits, 0);
+}
+
+TEST_F(ParameterBridgeTest, AFreshRecordIsTheChainOfTheDefaultParameters)
+{
+    // The planner starts from a fresh record and Master It writes the plan back into the
+    // parameters, so a fresh record must be the chain the default parameters give, except
+    // where the parameters start elsewhere on purpose: the compressors' thresholds, attacks and
+    // releases, the glue's auto release and side-chain, the Warmth drive, and the detector
+    // times that the processor fixes. Those are set here as the product describes them.
+    ChainSettings expected;
+    const double bandAttackMs[3] { 30.0, 15.0, 5.0 };
+    const double bandReleaseMs[3] { 250.0, 150.0, 90.0 };
+    const double bandRmsMs[3] { 20.0, 8.0, 4.0 };
+    for (int b = 0; b < 3; ++b)
+    {
+        expected.multiband.band[b].thresholdDb = -20.0;
+        expected.multiband.band[b].attackMs = bandAttackMs[b];
+        expected.multiband.band[b].releaseMs = bandReleaseMs[b];
+        expected.multiband.band[b].rmsMs = bandRmsMs[b];
+    }
+    expected.glue.thresholdDb = -18.0;
+    expected.glue.attackMs = 30.0;
+    expected.glue.autoRelease = true;
+    expected.glue.sidechainHz = 90.0;
+    expected.glue.rmsMs = 8.0;
+    expected.driveDb = 2.0;
+
+    ChainSettings actual = processor.getChainSettings();
+    const auto near = [](double a, double b) { return std::abs(a - b) <= std::abs(b) * 1e-6 + 1e-6; };
+    // Every number the user sets (the logarithmic frequency ranges map in single precision)...
+    for (const auto& field : ChainSettingsRanges::fields())
+        EXPECT_PRED2(near, *field.of(actual), *field.of(expected)) << field.name;
+    // ...every member of the four compressors, the fixed ones included...
+    const auto compressors = [](const ChainSettings& s) {
+        return std::array<const CompressorSettings*, 4> { &s.glue, &s.multiband.band[0], &s.multiband.band[1],
+                                                          &s.multiband.band[2] };
+    };
+    const char* const compressorNames[4] { "glue", "low band", "mid band", "high band" };
+    const std::pair<const char*, double CompressorSettings::*> compressorNumbers[] {
+        { "thresholdDb", &CompressorSettings::thresholdDb },
+        { "ratio", &CompressorSettings::ratio },
+        { "kneeDb", &CompressorSettings::kneeDb },
+        { "attackMs", &CompressorSettings::attackMs },
+        { "releaseMs", &CompressorSettings::releaseMs },
+        { "makeupDb", &CompressorSettings::makeupDb },
+        { "mix", &CompressorSettings::mix },
+        { "rmsMs", &CompressorSettings::rmsMs },
+        { "sidechainHz", &CompressorSettings::sidechainHz },
+    };
+    for (std::size_t c = 0; c < 4; ++c)
+    {
+        SCOPED_TRACE(compressorNames[c]);
+        const CompressorSettings& a = *compressors(actual)[c];
+        const CompressorSettings& e = *compressors(expected)[c];
+        for (const auto& [name, member] : compressorNumbers)
+            EXPECT_PRED2(near, a.*member, e.*member) << name;
+        EXPECT_EQ(a.autoRelease, e.autoRelease);
+    }
+    // ...and the switches and lists.
+    const std::pair<const char*, bool ChainSettings::*> switches[] {
+        { "multibandOn", &ChainSettings::multibandOn },
+        { "glueOn", &ChainSettings::glueOn },
+        { "warmthOn", &ChainSettings::warmthOn },
+        { "limiterOn", &ChainSettings::limiterOn },
+        { "limiterAutoRelease", &ChainSettings::limiterAutoRelease },
+    };
+    for (const auto& [name, member] : switches)
+        EXPECT_EQ(actual.*member, expected.*member) << name;
+    EXPECT_EQ(actual.eq.lowCut24, expected.eq.lowCut24);
+    EXPECT_EQ(actual.warmthType, expected.warmthType);
+    EXPECT_EQ(actual.spaceMode, expected.spaceMode);
+    EXPECT_EQ(actual.ditherBits, expected.ditherBits);
 }
 
 TEST_F(ParameterBridgeTest, DitherChoicesGiveBitDepths)
