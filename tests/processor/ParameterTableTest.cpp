@@ -1,5 +1,7 @@
-// The parameter table against the processor's parameters, the engine's ranges and the
-// composed identifiers; Master It's write-back read back field by field.
+// The parameter table against the engine's ranges and the composed identifiers; Master It's
+// write-back read back field by field. The parameters the table makes (identifiers, names,
+// order, ranges, defaults and texts) are checked against the product's own list in
+// ParameterLayoutTest.cpp, and which of them Master It writes in ParameterBridgeTest.cpp.
 #include "processor/ParameterTable.h"
 #include "engine/chain/ChainSettingsRanges.h"
 #include "processor/DravonAudioProcessor.h"
@@ -31,34 +33,6 @@ double unitsPerEngineUnit(const Row& row, const ChainSettingsRanges::Range& rang
                             : static_cast<double>(row.range.start) / range.min;
 }
 } // namespace
-
-TEST(ParameterTable, EveryRowIsAParameterOfTheProcessorInHostOrder)
-{
-    DravonAudioProcessor processor;
-    const auto& parameters = processor.getParameters();
-    const auto& rows = ParameterTable::rows();
-    ASSERT_EQ(static_cast<std::size_t>(parameters.size()), rows.size());
-    std::size_t written = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        SCOPED_TRACE(rows[i].id);
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(parameters[static_cast<int>(i)]);
-        ASSERT_NE(parameter, nullptr);
-        EXPECT_EQ(parameter->paramID, rows[i].id);
-        EXPECT_EQ(ParameterTable::indexOf(rows[i].id), i);
-        // The Master It choices, and only they, feed the planner's input; Master It never
-        // writes them.
-        const bool choice = juce::String(rows[i].id).startsWith("as_");
-        EXPECT_EQ(rows[i].field.feedsAssistChoices(), choice);
-        if (choice)
-        {
-            EXPECT_FALSE(rows[i].writtenByMasterIt);
-        }
-        written += rows[i].writtenByMasterIt ? 1 : 0;
-    }
-    EXPECT_EQ(written, 59u);
-    EXPECT_EQ(ParameterTable::indexOf("no_such_param"), ParameterTable::size);
-}
 
 TEST(ParameterTable, RangesAreTheEnginesRanges)
 {
