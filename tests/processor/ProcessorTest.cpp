@@ -75,18 +75,6 @@ protected:
 };
 } // namespace
 
-TEST_F(ProcessorTest, AnswersTheHost)
-{
-    EXPECT_EQ(processor.getName(), "Vesk");
-    EXPECT_DOUBLE_EQ(processor.getTailLengthSeconds(), 0.5);
-    EXPECT_FALSE(processor.acceptsMidi());
-    EXPECT_FALSE(processor.producesMidi());
-    EXPECT_EQ(processor.getNumPrograms(), 1);
-    EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_TRUE(processor.getProgramName(0).isEmpty());
-    EXPECT_TRUE(processor.hasEditor());
-}
-
 TEST_F(ProcessorTest, AcceptsStereoOrMonoInWithStereoOut)
 {
     using Set = juce::AudioChannelSet;

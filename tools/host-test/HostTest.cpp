@@ -172,6 +172,22 @@ void checkBusLayouts(Checker& c, Plugin& plugin)
     c.check(plugin.setBusesLayout(layout(Set::stereo(), Set::stereo())), "stereo layout restored");
 }
 
+void checkTailAndMidi(Checker& c, Plugin& plugin, Host& host)
+{
+    c.section("Tail and MIDI");
+    // The host asks for the tail in samples at its own rate: half a second at any rate, to
+    // within the sample it is rounded to.
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        host.prepare(rate, 512);
+        const double tail = plugin.getTailLengthSeconds();
+        c.check(std::abs(tail - 0.5) <= 0.5 / rate,
+                "a tail of 0.5 s at " + juce::String(rate) + " Hz (got " + juce::String(tail) + " s)");
+    }
+    c.check(!plugin.acceptsMidi(), "takes no MIDI in");
+    c.check(!plugin.producesMidi(), "sends no MIDI out");
+}
+
 void checkLatency(Checker& c, Plugin& plugin, Host& host)
 {
     c.section("Latency against the measured impulse delay");
@@ -985,6 +1001,7 @@ int main(int argc, char** argv)
 
     Host host(*plugin);
     checkBusLayouts(c, *plugin);
+    checkTailAndMidi(c, *plugin, host);
     checkLatency(c, *plugin, host);
     checkProcessing(c, host, "defaults");
     checkParameterTexts(c, *plugin);
