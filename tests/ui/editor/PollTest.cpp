@@ -163,6 +163,17 @@ protected:
 
     State masterItState() const { return static_cast<State>(processor.jobs.masterItState.load()); }
 
+    // Runs the update a finished or failed plan announces, as the message loop would. The job
+    // announces it just after its state has left running, so this waits for the report that
+    // the update makes rather than trusting that the state means it is there.
+    bool applyNextReport(std::uint32_t reportsBefore)
+    {
+        return waitUntil([&] {
+            processor.handleUpdateNowIfNeeded();
+            return processor.jobs.masterItReports.load() != reportsBefore;
+        });
+    }
+
     float plain(const char* id) { return processor.parameters.getRawParameterValue(id)->load(); }
 
     std::vector<float> parameterValues()
@@ -478,6 +489,7 @@ TEST_F(Poll, MasterItFromThePageOnALoadedSong)
     EXPECT_FALSE(page.undoButton.isEnabled());
     const auto before = parameterValues();
 
+    auto reports = processor.jobs.masterItReports.load();
     uitest::click(page.masterItButton);
     ASSERT_EQ(masterItState(), State::running);
     tick();
@@ -504,7 +516,7 @@ TEST_F(Poll, MasterItFromThePageOnALoadedSong)
     EXPECT_TRUE(c.coachPanel.report.isVisible());
     EXPECT_EQ(c.getSpectrumModel().frameWeight, 0.0);
     EXPECT_EQ(page.getStatus().statusLine, "");
-    processor.handleUpdateNowIfNeeded(); // the processor applies the plan
+    ASSERT_TRUE(applyNextReport(reports)); // the processor applies the plan
     tick();
     MasterResult report;
     ASSERT_TRUE(processor.copyReport(report));
@@ -543,13 +555,14 @@ TEST_F(Poll, MasterItFromThePageOnALoadedSong)
             return silent;
         }(),
         TrackLibrary::Kind::song);
+    reports = processor.jobs.masterItReports.load();
     uitest::click(page.masterItButton);
     ASSERT_TRUE(waitUntil([this] { return masterItState() != State::running; }));
     ASSERT_EQ(masterItState(), State::failed);
     tick();
     EXPECT_FALSE(c.coachPanel.showReport);
     EXPECT_EQ(page.getStatus().statusLine, "Not enough audio to analyse. Play at least 10 seconds.");
-    processor.handleUpdateNowIfNeeded();
+    ASSERT_TRUE(applyNextReport(reports));
     tick();
     EXPECT_EQ(c.coachPanel.reportText, "\nHEADS UP\n  ! Not enough audio to analyse. Play at least 10 seconds.\n");
 }
