@@ -281,15 +281,6 @@ const std::array<ParameterTable::Row, ParameterTable::size>& ParameterTable::row
     return table;
 }
 
-std::size_t ParameterTable::indexOf(const juce::String& id) noexcept
-{
-    const auto& table = rows();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (id == table[i].id)
-            return i;
-    return size;
-}
-
 std::size_t ParameterTable::indexOfField(ChainSettings& settings, const double* field) noexcept
 {
     const auto& table = rows();

@@ -126,9 +126,6 @@ public:
 
     static const std::array<Row, size>& rows() noexcept;
 
-    // The position of the row with this identifier; size when there is none.
-    static std::size_t indexOf(const juce::String& id) noexcept;
-
     // The position of the row that feeds the number at `field` of `settings` (one of its
     // members, or an element of one); size when no parameter feeds it.
     static std::size_t indexOfField(ChainSettings& settings, const double* field) noexcept;
