@@ -11,6 +11,7 @@
 #include "tests/common/SyntheticSong.h"
 #include "tests/common/WaitFor.h"
 #include "tests/processor/AudioFileFixtures.h"
+#include "tests/processor/HeldJobs.h"
 
 #include <gtest/gtest.h>
 
@@ -63,37 +64,12 @@ struct Exporter
     }
 };
 
-// Keeps a thread of a pool busy until released, so a job posted behind it waits. The job
-// shares its gate, which stays alive until the job has left it.
-class BusyPool
+// Keeps a thread of a pool busy until released, so a job posted behind it waits.
+struct BusyPool : HeldJobs
 {
-public:
-    explicit BusyPool(JobPool& pool)
+    explicit BusyPool(JobPool& pool) : HeldJobs([&pool](std::function<void()> job) { pool.addJob(std::move(job)); }, 1)
     {
-        pool.addJob([gate = gate] {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            gate->released.wait(lock, [&gate] { return gate->free; });
-        });
     }
-    ~BusyPool() { release(); }
-
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(gate->mutex);
-            gate->free = true;
-        }
-        gate->released.notify_all();
-    }
-
-private:
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable released;
-        bool free = false;
-    };
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 } // namespace
 

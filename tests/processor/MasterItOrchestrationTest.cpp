@@ -8,6 +8,7 @@
 #include "tests/common/SyntheticSong.h"
 #include "tests/common/WaitFor.h"
 #include "tests/processor/FakePlayHead.h"
+#include "tests/processor/HeldJobs.h"
 #include "tests/processor/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -104,50 +105,13 @@ std::shared_ptr<TrackSlot> makeBrokenSong()
 // Keeps every thread of the processor's pool busy until released (the pool has one thread per
 // logical processor), so that a Master It run posted meanwhile waits in the queue: it stays in
 // progress for as long as the test needs, however slow or busy the machine.
-class PoolHold
+struct PoolHold : HeldJobs
 {
-public:
-    explicit PoolHold(DravonAudioProcessor& p) : threadCount(juce::SystemStats::getNumCpus())
+    explicit PoolHold(DravonAudioProcessor& p)
+        : HeldJobs([&p](std::function<void()> job) { p.runInBackground(std::move(job)); },
+                   juce::SystemStats::getNumCpus())
     {
-        for (int t = 0; t < threadCount; ++t)
-            p.runInBackground([gate = gate] {
-                std::unique_lock<std::mutex> lock(gate->mutex);
-                ++gate->inside;
-                gate->changed.notify_all();
-                gate->changed.wait(lock, [&gate] { return gate->released; });
-            });
     }
-    ~PoolHold() { release(); }
-
-    int threads() const noexcept { return threadCount; }
-
-    // True once every thread is inside a held job, after which no other job can start.
-    bool holdsEveryThread()
-    {
-        std::unique_lock<std::mutex> lock(gate->mutex);
-        return gate->changed.wait_for(lock, std::chrono::minutes(10), [this] { return gate->inside == threadCount; });
-    }
-
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(gate->mutex);
-            gate->released = true;
-        }
-        gate->changed.notify_all();
-    }
-
-private:
-    // Shared with the held jobs, which may still be leaving it after the hold has gone.
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        int inside = 0;
-        bool released = false;
-    };
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    const int threadCount;
 };
 
 // A play head that keeps the audio thread waiting while `hold` is raised.
@@ -324,7 +288,7 @@ TEST_F(MasterItOrchestrationTest, ListenPlanApplyAndUndoEndToEnd)
     {
         // The plan waits behind the held pool until its start has been looked at.
         PoolHold hold(processor);
-        ASSERT_TRUE(hold.holdsEveryThread());
+        ASSERT_TRUE(hold.allRunning());
         processor.timerCallback();
         EXPECT_FALSE(processor.capture.listening.load());
         EXPECT_FALSE(processor.capture.captureComplete.load());
@@ -425,7 +389,7 @@ TEST_F(MasterItOrchestrationTest, MoreThanFiveSecondsOfCaptureStartsMasterIt)
     // for the held pool).
     captureNoise(fiveSeconds + 1);
     PoolHold hold(processor);
-    ASSERT_TRUE(hold.holdsEveryThread());
+    ASSERT_TRUE(hold.allRunning());
     processor.stopListening();
     EXPECT_EQ(stateOf(processor), State::running);
     hold.release();
@@ -437,7 +401,7 @@ TEST_F(MasterItOrchestrationTest, TheTimerEndsACompleteCaptureAndConsumesLateCom
 {
     captureNoise(static_cast<std::int64_t>(5 * rate) + 1);
     PoolHold hold(processor); // the run, too short to plan, stays in progress until released
-    ASSERT_TRUE(hold.holdsEveryThread());
+    ASSERT_TRUE(hold.allRunning());
     processor.capture.captureComplete = true;
     processor.timerCallback();
     EXPECT_FALSE(processor.capture.listening.load());
@@ -507,13 +471,13 @@ TEST_F(MasterItOrchestrationTest, ASecondMasterItWhileRunningIsIgnored)
     processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
     // The run waits behind the held pool, so it is certainly in progress at the second press.
     PoolHold hold(processor);
-    ASSERT_TRUE(hold.holdsEveryThread());
+    ASSERT_TRUE(hold.allRunning());
     processor.startMasterIt();
     ASSERT_EQ(stateOf(processor), State::running);
     processor.startMasterIt();
     processor.startMasterIt();
     // One run queued behind the held jobs; a press that was not ignored would queue another.
-    EXPECT_EQ(processor.getNumBackgroundJobs(), hold.threads() + 1);
+    EXPECT_EQ(processor.getNumBackgroundJobs(), hold.count() + 1);
 
     hold.release();
     EXPECT_EQ(applyNextReport().gestureStarts.size(), 59u);
@@ -559,7 +523,7 @@ TEST_F(MasterItOrchestrationTest, ACancelledRunAppliesNothing)
     processor.getTrackLibrary().install(makeSong(makeProgrammeSong(20.0, rate, 0.8)), TrackLibrary::Kind::song);
     const auto before = parameterValues(processor);
     PoolHold hold(processor); // the run cannot end before it is cancelled
-    ASSERT_TRUE(hold.holdsEveryThread());
+    ASSERT_TRUE(hold.allRunning());
     processor.startMasterIt();
     processor.jobs.shuttingDown = true; // what the destructor raises
     hold.release();
