@@ -759,21 +759,34 @@ TEST_F(ProcessorTracksTest, TheAudioThreadFreesNoTrackWhileSongsAreReplacedAroun
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     std::size_t allocations = 0, frees = 0;
+    // However slowly the other thread gets its turns (a busy machine of two cores, the
+    // sanitizers), the audio road runs until it has seen a good number of replacements. A
+    // thread that has stalled ends that wait after some minutes, with a failure that says so,
+    // instead of keeping the test run waiting for good.
+    constexpr int minimumRounds = 20;
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    int blocks = 0;
     {
-        // However slowly the other thread gets its turns (a busy machine of two cores, the
-        // sanitizers), the audio road runs until it has seen a good number of replacements.
-        constexpr int minimumRounds = 20;
         const ScopedAllocationCount counter;
-        for (int b = 0; b < 3000 || rounds.load() < minimumRounds; ++b)
+        for (; blocks < 3000 || rounds.load() < minimumRounds; ++blocks)
         {
+            if (std::chrono::steady_clock::now() > giveUpAt)
+                break;
             buffer.clear();
             p.processBlock(buffer, midi);
         }
         allocations = counter.count();
         frees = counter.frees();
     }
+    const int roundsDone = rounds.load();
+    // Reported before the join, which a thread stuck for good never gets past.
+    if (roundsDone < minimumRounds)
+        ADD_FAILURE() << "The thread replacing the tracks made " << roundsDone << " of " << minimumRounds
+                      << " rounds in five minutes while the audio thread ran " << blocks << " blocks: it has stalled.";
     stop = true;
     messageThread.join();
+    if (roundsDone < minimumRounds)
+        return;
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
 

@@ -207,5 +207,20 @@ juce::String CoachPanel::tooltipAt(juce::Point<int> position) const
     return {};
 }
 
-juce::String CoachPanel::getTooltip() { return tooltipAt(getMouseXYRelative()); }
+juce::String CoachPanel::getTooltip() { return mousePosition ? tooltipAt(*mousePosition) : juce::String(); }
+
+// The panel keeps the position its own mouse events gave rather than asking the desktop where
+// the pointer is now: the tooltip then answers for the row those events were over, and a panel
+// the mouse has left (for a fix button, say) answers nothing.
+void CoachPanel::mouseEnter(const juce::MouseEvent& event)
+{
+    mousePosition = event.getEventRelativeTo(this).getPosition();
+}
+
+void CoachPanel::mouseMove(const juce::MouseEvent& event)
+{
+    mousePosition = event.getEventRelativeTo(this).getPosition();
+}
+
+void CoachPanel::mouseExit(const juce::MouseEvent&) { mousePosition.reset(); }
 } // namespace zui

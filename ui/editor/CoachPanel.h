@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zui
@@ -45,7 +46,13 @@ public:
     // A row's title and body in full, for the tooltip of the row under the mouse (a row shows
     // as much of them as fits); empty elsewhere and in the REPORT view.
     juce::String tooltipAt(juce::Point<int> position) const;
+    // What the tooltip window shows: tooltipAt() where the mouse last moved over the panel
+    // itself; nothing once it has left the panel (for one of its fix buttons, too).
     juce::String getTooltip() override;
+
+    void mouseEnter(const juce::MouseEvent& event) override;
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseExit(const juce::MouseEvent& event) override;
 
     static constexpr int maxRows = 4;
     // The explanation's text size, kept however little room a row has.
@@ -74,6 +81,10 @@ public:
     bool showReport = false;
 
 private:
+    // Where the mouse is over the panel, as its own mouse events tell it; empty while it is
+    // elsewhere.
+    std::optional<juce::Point<int>> mousePosition;
+
     void showView(bool reportView);
     void fixClicked(size_t row);
     void paintRow(juce::Graphics& g, const CoachIssue& issue, juce::Rectangle<int> row) const;

@@ -64,6 +64,35 @@ std::vector<int> inkBands(const uitest::ComponentRender& render, juce::Rectangle
     return bands;
 }
 
+// Asks a component for its tooltip as the framework's tooltip window does when the mouse rests
+// on it. The window answers only while the process is in the foreground, which a test
+// without a display never is; there this takes the window's remaining steps itself: the
+// component as a tooltip client, unless a mouse button is down or a modal component blocks
+// it.
+class TooltipProbe : public juce::TooltipWindow
+{
+public:
+    juce::String getTipFor(juce::Component& component) override
+    {
+        if (juce::Process::isForegroundProcess())
+            return juce::TooltipWindow::getTipFor(component);
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+            || component.isCurrentlyBlockedByAnotherModalComponent())
+            return {};
+        auto* client = dynamic_cast<juce::TooltipClient*>(&component);
+        return client != nullptr ? client->getTooltip() : juce::String();
+    }
+};
+
+// The tip the window shows once the mouse has moved over `panel` to `position` and rests there.
+juce::String tipAfterMovingTo(zui::CoachPanel& panel, juce::Point<int> position)
+{
+    panel.mouseMove(uitest::mouseEventOn(panel, position.toFloat()));
+    TooltipProbe probe;
+    juce::TooltipWindow& window = probe;
+    return window.getTipFor(panel);
+}
+
 // The panel as the content places it: 380 x 270.
 class CoachPanelTest : public PageTestBase
 {
@@ -268,10 +297,38 @@ TEST_F(CoachPanelTest, BodiesKeepAReadableSizeAndTheRowsTooltipHasTheWholeText)
 
         for (size_t i = 0; i < panel.rows.size(); ++i)
             EXPECT_EQ(panel.tooltipAt(panel.rows[i].getCentre()), zui::utf8(issues[i].title + "\n" + body)) << i;
+
+        // What the tooltip window shows where the mouse rests: the row under it, anywhere in
+        // the row (its text column, the corner by the dot), and nothing between the rows.
+        for (size_t i = 0; i < panel.rows.size(); ++i)
+        {
+            const auto& r = panel.rows[i];
+            const auto whole = zui::utf8(issues[i].title + "\n" + body);
+            EXPECT_EQ(tipAfterMovingTo(panel, r.getCentre()), whole) << count << " issues, row " << i;
+            EXPECT_EQ(tipAfterMovingTo(panel, r.getTopLeft() + juce::Point<int>(2, 2)), whole)
+                << count << " issues, row " << i;
+            EXPECT_EQ(tipAfterMovingTo(panel, r.getBottomLeft() + juce::Point<int>(40, -2)), whole)
+                << count << " issues, row " << i;
+        }
+        EXPECT_TRUE(tipAfterMovingTo(panel, { panel.rows[0].getCentreX(), panel.rows[0].getBottom() + 2 }).isEmpty())
+            << count << " issues, in the gap under row 0";
     }
     EXPECT_TRUE(panel.tooltipAt({ 5, 5 }).isEmpty()); // outside the rows
+    EXPECT_TRUE(tipAfterMovingTo(panel, { 5, 5 }).isEmpty());
+
+    // The mouse enters on a row and rests: that row's tip. Once it has left the panel (for a
+    // fix button or out of the card), no tip, though it last moved over a row.
+    TooltipProbe probe;
+    juce::TooltipWindow& window = probe;
+    panel.mouseEnter(uitest::mouseEventOn(panel, panel.rows[2].getCentre().toFloat()));
+    EXPECT_TRUE(window.getTipFor(panel).startsWith(zui::utf8(panel.issues[2].title) + "\n"));
+    EXPECT_TRUE(tipAfterMovingTo(panel, panel.rows[1].getCentre()).startsWith(zui::utf8(panel.issues[1].title)));
+    panel.mouseExit(uitest::mouseEventOn(panel, panel.fixButtons[1]->getBounds().getCentre().toFloat()));
+    EXPECT_TRUE(window.getTipFor(panel).isEmpty());
+
     uitest::click(panel.reportTab);
     EXPECT_TRUE(panel.tooltipAt(panel.rows[0].getCentre()).isEmpty());
+    EXPECT_TRUE(tipAfterMovingTo(panel, panel.rows[0].getCentre()).isEmpty());
 }
 
 TEST_F(CoachPanelTest, RowWithoutAFixGivesItsTextTheButtonsRoom)

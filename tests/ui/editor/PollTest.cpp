@@ -5,8 +5,10 @@
 #include "processor/DravonAudioProcessor.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/SyntheticSong.h"
+#include "tests/processor/HeldJobs.h"
 #include "tests/ui/support/ComponentRender.h"
 #include "tests/ui/support/CountingEditorAccess.h"
+#include "tests/ui/support/GlyphRecordingContext.h"
 #include "tests/ui/support/RepaintCounter.h"
 #include "ui/editor/DravonAudioProcessorEditor.h"
 #include "ui/editor/DravonContent.h"
@@ -15,7 +17,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -78,6 +82,17 @@ bool waitUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds
     }
     return true;
 }
+
+// Keeps every thread of the processor's pool busy until released (the pool has one thread per
+// logical processor), so that a Master It run posted meanwhile waits in the queue.
+struct PoolHold : HeldJobs
+{
+    explicit PoolHold(DravonAudioProcessor& p)
+        : HeldJobs([&p](std::function<void()> job) { p.runInBackground(std::move(job)); },
+                   juce::SystemStats::getNumCpus())
+    {
+    }
+};
 
 class Poll : public ::testing::Test
 {
@@ -470,6 +485,16 @@ TEST_F(Poll, ALongReferenceNameGivesWayBeforeTheTargetLoudnessAndTheLegend)
         zui::SpectrumView::fitTitle(view.title, view.titleShortenable, juce::Font(11.0f, juce::Font::bold), 300.0f);
     EXPECT_TRUE(shown.startsWith("TARGET   reference: Sunset ")) << shown;
     EXPECT_TRUE(shown.endsWith(juce::String::charToString(0x2026) + lufs)) << shown;
+
+    // And so it is painted: the caption the view draws (its only text in 11 bold) begins
+    // with the name's start and ends with the loudness, every character of it.
+    const juce::Font captionFont(11.0f, juce::Font::bold);
+    view.setLookAndFeel(&editor->getLook());
+    const auto caption = uitest::GlyphRecordingContext::glyphsPaintedBy(view).numbersIn(captionFont);
+    view.setLookAndFeel(nullptr);
+    EXPECT_TRUE(uitest::startsWithText(caption, "TARGET   reference: Sunset", captionFont));
+    EXPECT_TRUE(uitest::endsWithText(caption, lufs, captionFont));
+    EXPECT_LT(caption.size(), uitest::glyphNumbersOf(view.title, captionFont).size()); // the name gave way
 }
 
 TEST_F(Poll, MasterItFromThePageOnALoadedSong)
@@ -490,13 +515,19 @@ TEST_F(Poll, MasterItFromThePageOnALoadedSong)
     const auto before = parameterValues();
 
     auto reports = processor.jobs.masterItReports.load();
-    uitest::click(page.masterItButton);
-    ASSERT_EQ(masterItState(), State::running);
-    tick();
-    EXPECT_FALSE(page.masterItButton.isEnabled());
-    const juce::String stage = processor.getMasterItStatus();
-    EXPECT_TRUE(page.getStatus().statusLine.startsWith(stage + "...  ")) << page.getStatus().statusLine;
-    EXPECT_TRUE(page.getStatus().statusLine.endsWith("%"));
+    {
+        // The run waits behind the held pool until the tick's status line has been read
+        // against it: on a busy machine it could otherwise move to its next stage in between.
+        PoolHold hold(processor);
+        ASSERT_TRUE(hold.allRunning());
+        uitest::click(page.masterItButton);
+        ASSERT_EQ(masterItState(), State::running);
+        tick();
+        EXPECT_FALSE(page.masterItButton.isEnabled());
+        const juce::String stage = processor.getMasterItStatus();
+        EXPECT_TRUE(page.getStatus().statusLine.startsWith(stage + "...  ")) << page.getStatus().statusLine;
+        EXPECT_TRUE(page.getStatus().statusLine.endsWith("%"));
+    }
 
     // Progress as the run goes.
     bool sawProgress = false;

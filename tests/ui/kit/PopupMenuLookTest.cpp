@@ -78,6 +78,25 @@ juce::Colour inkOf(const juce::Image& image, juce::Colour background)
     return ink;
 }
 
+// The share of the text's ink that reads at `ratio` or more against the background: of the
+// pixels inside the row that differ visibly from it (the glyphs' cores and their softened
+// edges). A faded text whose cores alone reach the ratio has most of its ink short of it.
+double shareOfInkReading(const juce::Image& image, juce::Colour background, double ratio)
+{
+    int ink = 0, reading = 0;
+    const int border = static_cast<int>(2 * scale);
+    for (int y = border; y < image.getHeight() - border; ++y)
+        for (int x = border; x < image.getWidth() - border; ++x)
+        {
+            const juce::Colour c = image.getPixelAt(x, y);
+            if (uitest::colourDistance(c, background) <= 24)
+                continue;
+            ++ink;
+            reading += wcagContrast(c, background) >= ratio ? 1 : 0;
+        }
+    return ink == 0 ? 0.0 : static_cast<double>(reading) / ink;
+}
+
 struct MenuText
 {
     const char* name;
@@ -121,9 +140,13 @@ TEST(PopupMenuLook, EveryMenuTextReadsAgainstItsBackgroundInEveryTheme)
             const juce::Colour background = backgroundOf(row);
             EXPECT_EQ(background, look.palette.*text.background) << zui::Palette::themeName(theme) << ", " << text.name;
             const juce::Colour ink = inkOf(row, background);
-            EXPECT_GE(wcagContrast(ink, background), 3.0)
+            EXPECT_GE(wcagContrast(ink, background), 4.0)
                 << zui::Palette::themeName(theme) << ", " << text.name << ": ink " << ink.toDisplayString(false)
                 << " on " << background.toDisplayString(false);
+            // Not only at the cores: most of what the text puts down reads 4:1. (The framework's
+            // half-alpha fade of a disabled item had none of its ink there on "Paper".)
+            EXPECT_GE(shareOfInkReading(row, background, 4.0), 0.5)
+                << zui::Palette::themeName(theme) << ", " << text.name;
         }
     }
 }

@@ -1,11 +1,13 @@
 #include "ui/kit/SpectrumView.h"
 #include "tests/ui/support/ComponentRender.h"
+#include "tests/ui/support/GlyphRecordingContext.h"
 #include "ui/kit/DravonLook.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -226,6 +228,22 @@ TEST_F(SpectrumViewTest, ALongTitleShortensItsNameFirstAndLeavesTheLegendAndTheC
     EXPECT_TRUE(picture.hasInk({ 14, 8, 60, 14 }, p.inset));
     for (const auto& swatch : { p.textOnInset(), p.bands[1], p.accent2 })
         EXPECT_GT(picture.countMatching(row, swatch, 2), 10) << swatch.toString();
+
+    // What the view paints keeps the target's loudness whole, after as much of the name as
+    // fits, in the editor's width and in narrower ones: the caption's glyphs (11 bold, the
+    // only text of that font in the view) start with the head and end with the loudness.
+    const juce::Font captionFont(11.0f, juce::Font::bold);
+    const auto wholeTitle = uitest::glyphNumbersOf(view.title, captionFont);
+    for (const int width : { 844, 700, 560 })
+    {
+        view.setSize(width, 330);
+        const auto caption = uitest::GlyphRecordingContext::glyphsPaintedBy(view).numbersIn(captionFont);
+        const auto context = "width " + std::to_string(width);
+        // At 560 px the legend leaves too little room for any of the name.
+        EXPECT_TRUE(uitest::startsWithText(caption, width > 560 ? head + "A very" : head, captionFont)) << context;
+        EXPECT_TRUE(uitest::endsWithText(caption, tail, captionFont)) << context;
+        EXPECT_LT(caption.size(), wholeTitle.size()) << context; // the name gave way
+    }
 }
 
 TEST(SpectrumViewTitle, OnlyTheShortenablePartGivesWay)

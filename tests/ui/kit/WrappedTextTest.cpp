@@ -2,6 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+namespace
+{
+// The bands of device-pixel rows of `image` that hold ink (a pixel over a quarter opaque), as
+// [top, bottom) from the top down.
+std::vector<std::pair<int, int>> inkBands(const juce::Image& image)
+{
+    std::vector<std::pair<int, int>> bands;
+    int top = -1;
+    for (int y = 0; y <= image.getHeight(); ++y)
+    {
+        bool ink = false;
+        for (int x = 0; y < image.getHeight() && x < image.getWidth() && !ink; ++x)
+            ink = image.getPixelAt(x, y).getAlpha() > 64;
+        if (ink && top < 0)
+            top = y;
+        else if (!ink && top >= 0)
+            bands.emplace_back(std::exchange(top, -1), y);
+    }
+    return bands;
+}
+} // namespace
+
 TEST(WrappedText, LinesFitTheWidthKeepEveryWordAndTheLastTakesTheRest)
 {
     const juce::Font font(12.0f, juce::Font::plain);
@@ -46,6 +71,9 @@ TEST(WrappedText, LinesThatFitNeverOverlapNorRunOut)
         const juce::Font font(size, juce::Font::plain);
         const int spacing = zui::WrappedText::lineSpacing(font);
         EXPECT_GE(spacing, size);
+        // Lines a font's height apart touch: a descender meets the ascender under it. The
+        // spacing leaves clear room, a tenth of the height at least.
+        EXPECT_GE(static_cast<float>(spacing), 1.1f * size) << size;
         for (int height = 0; height <= 80; ++height)
         {
             const int n = zui::WrappedText::linesThatFit(font, height);
@@ -54,4 +82,37 @@ TEST(WrappedText, LinesThatFitNeverOverlapNorRunOut)
             EXPECT_GT(static_cast<float>(n * spacing) + size, static_cast<float>(height)) << size << " " << height;
         }
     }
+}
+
+TEST(WrappedText, DrawnLinesStandApartWithRoomBetweenThem)
+{
+    // Every word has a descender and an ascender (or a capital), so each line's lowest ink
+    // lies right above the next line's highest. What draw paints: one band of ink rows per
+    // line, each line clear of the next by empty rows, the lines a tenth more than the font's
+    // height apart at least, and all of them inside the area.
+    const juce::String text = "Typography judged by flighty kayaks; Typography judged by flighty kayaks; "
+                              "Typography judged by flighty kayaks; Typography judged by flighty kayaks.";
+    const juce::Rectangle<int> area(0, 0, 160, 80);
+    for (const float size : { 10.5f, 12.0f, 13.5f })
+        for (const int scale : { 1, 3 })
+        {
+            const juce::Font font(size, juce::Font::plain);
+            const auto context = juce::String(size) + " px at " + juce::String(scale) + "x";
+            juce::Image image(juce::Image::ARGB, area.getWidth() * scale, area.getHeight() * scale, true);
+            {
+                juce::Graphics g(image);
+                g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+                g.setColour(juce::Colours::black);
+                zui::WrappedText::draw(g, text, font, area, 4);
+            }
+            const auto bands = inkBands(image);
+            ASSERT_EQ(bands.size(), 4u) << context; // lines that touched would make one band
+            for (size_t i = 0; i + 1 < bands.size(); ++i)
+            {
+                EXPECT_GE(bands[i + 1].first - bands[i].second, scale) << context << ", under line " << i;
+                EXPECT_GE(static_cast<float>(bands[i + 1].first - bands[i].first), 1.1f * size * scale)
+                    << context << ", line " << i;
+            }
+            EXPECT_LE(bands.back().second, area.getHeight() * scale) << context;
+        }
 }
