@@ -7,6 +7,7 @@
 #include "ui/editor/MinutesSeconds.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
+#include "ui/kit/HostKeys.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -57,6 +58,8 @@ AssistPage::AssistPage(EditorAccess& owner)
          std::initializer_list<juce::Component*> { &stylePicker, &characterGrid, &loudnessPicker, &customLoudnessKnob,
                                                    &ceilingKnob, &listenButton, &masterItButton, &undoButton })
         addAndMakeVisible(c);
+    for (auto* button : { &listenButton, &masterItButton, &undoButton })
+        zui::leaveKeysToHost(*button);
 
     listenButton.setButtonText("LISTEN");
     masterItButton.setButtonText("MASTER IT");

@@ -2,6 +2,7 @@
 
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
+#include "ui/kit/HostKeys.h"
 #include "ui/kit/Text.h"
 #include "ui/kit/WrappedText.h"
 
@@ -25,6 +26,7 @@ CoachPanel::CoachPanel()
     for (auto* tab : { &coachTab, &reportTab })
     {
         tab->setClickingTogglesState(false); // the tabs show the view, nothing else
+        leaveKeysToHost(*tab);
         addAndMakeVisible(tab);
     }
     coachTab.setButtonText("COACH");
@@ -42,6 +44,7 @@ CoachPanel::CoachPanel()
     {
         auto* button = fixButtons.add(new juce::TextButton());
         button->onClick = [this, i] { fixClicked(i); };
+        leaveKeysToHost(*button);
         addChildComponent(button);
     }
 

@@ -1,6 +1,8 @@
 #include "ui/editor/DravonContent.h"
 
 #include "processor/EditorAccess.h"
+#include "ui/editor/NoImplicitFocusTraverser.h"
+#include "ui/kit/HostKeys.h"
 
 #include <algorithm>
 
@@ -28,6 +30,14 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     : processor(owner), look(editorLook), assistPage(owner), tonePage(owner), dynPage(owner), outPage(owner),
       spacePage(owner), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
 {
+    // No control takes the keyboard (see zui::leaveKeysToHost). A click on something that takes
+    // no keys (a card, an empty spot) makes the framework look for a taker from there upwards,
+    // past the editor into the host's window (in the Standalone app, its "Settings..." button,
+    // which Return then pressed): the content, which handles no keys, takes them there. Inside,
+    // traversal picks no default (see NoImplicitFocusTraverser), so only what the user clicks or
+    // tabs to, a text box, gets keys of ours.
+    setWantsKeyboardFocus(true);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     cogButton.setTooltip("Look, window size and meters");
 
     const std::pair<juce::TextButton*, const char*> buttons[] {
@@ -39,7 +49,9 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     {
         addAndMakeVisible(button);
         button->setButtonText(text);
+        zui::leaveKeysToHost(*button);
     }
+    zui::leaveKeysToHost(cogButton);
 
     liveButton.setTooltip("Master whatever your DAW plays into Vesk");
     songButton.setTooltip("Play a song file through Vesk instead of the live input");
@@ -64,6 +76,7 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     // Only a drag seeks: a wheel turned over the transport would move the bar and not the song.
     positionSlider.setScrollWheelEnabled(false);
     positionSlider.onValueChange = [this] { positionChanged(); };
+    zui::leaveKeysToHost(positionSlider);
     positionSlider.onDragEnd = [this] { positionDragEnded(); };
     addAndMakeVisible(positionSlider);
 
@@ -77,6 +90,7 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     {
         auto* tab = tabButtons.add(new juce::TextButton(tabNames[i]));
         tab->onClick = [this, i] { showPage(i); };
+        zui::leaveKeysToHost(*tab);
         addAndMakeVisible(tab);
         addChildComponent(pages[static_cast<size_t>(i)]);
     }
@@ -125,6 +139,11 @@ void DravonContent::showPage(int i)
         pages[static_cast<size_t>(k)]->setVisible(k == i);
         tabButtons[k]->setToggleState(k == i, juce::dontSendNotification);
     }
+}
+
+std::unique_ptr<juce::ComponentTraverser> DravonContent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<NoImplicitFocusTraverser>();
 }
 
 int DravonContent::getShownPage() const

@@ -12,6 +12,7 @@
 #include "ui/editor/CogButton.h"
 #include "ui/editor/ContentMessageBox.h"
 #include "ui/editor/DynPage.h"
+#include "ui/editor/FileNameFocus.h"
 #include "ui/editor/OutPage.h"
 #include "ui/editor/RefCard.h"
 #include "ui/editor/SpacePage.h"
@@ -54,6 +55,8 @@ public:
 
     void resized() override;
     void paint(juce::Graphics& g) override;
+    // Keys go only where the user sends them (see NoImplicitFocusTraverser).
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // One poll of the processor; the timer calls it every 33 ms.
     void timerCallback() override;
@@ -127,6 +130,7 @@ private:
 
     // Loading and export.
     void openAudioFileChooser(bool forReference);
+    void keysToFileName();
     void showExportMenu();
     void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
     void startExport(const juce::FileChooser& chooser, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
@@ -203,6 +207,8 @@ private:
     std::vector<float> pullLeft, pullRight;
     // The one open or save dialog in flight.
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // Keeps the keyboard in a framework dialog's file-name box until the user acts in it.
+    FileNameFocus fileNameFocus;
 
     juce::Rectangle<int> brandArea, transportArea, songInfoArea;
     juce::String songCaption, timeText;

@@ -48,21 +48,27 @@ T* findWithin(juce::Component& root)
 
 // The framework's own file dialog (where the system has no native one) opens as a child of the
 // content, but it read its colours from the default look while it was being made: it reads
-// them again from the editor's, and its background becomes the theme's panel. The keyboard
-// goes to its file-name box, so a path or name typed at once lands there (the box selects its
-// text when focused, so typing replaces a proposed name).
-void fitFrameworkDialog(juce::Component& content, const zui::Palette& palette)
+// them again from the editor's, and its background becomes the theme's panel.
+juce::FileChooserDialogBox* fitFrameworkDialog(juce::Component& content, const zui::Palette& palette)
 {
     for (auto* child : content.getChildren())
         if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*>(child))
         {
             dialog->sendLookAndFeelChange();
             dialog->setBackgroundColour(palette.panel);
-            if (auto* browser = findWithin<juce::FileBrowserComponent>(*dialog))
-                for (auto* part : browser->getChildren())
-                    if (auto* fileNameBox = dynamic_cast<juce::TextEditor*>(part))
-                        fileNameBox->grabKeyboardFocus(); // the browser's one text box
+            return dialog;
         }
+    return nullptr;
+}
+
+// The file-name box of the framework's dialog: its browser's one text box.
+juce::TextEditor* fileNameBoxOf(juce::FileChooserDialogBox& dialog)
+{
+    if (auto* browser = findWithin<juce::FileBrowserComponent>(dialog))
+        for (auto* part : browser->getChildren())
+            if (auto* box = dynamic_cast<juce::TextEditor*>(part))
+                return box;
+    return nullptr;
 }
 
 // Where the open dialogs start: the user's Music folder, or the dialog's own default.
@@ -146,7 +152,17 @@ void DravonContent::openAudioFileChooser(bool forReference)
                                  if (auto* content = safe.getComponent())
                                      content->loadChosenFile(chooser.getResult(), forReference);
                              });
-    fitFrameworkDialog(*this, look.palette);
+    keysToFileName();
+}
+
+// A framework dialog (where the system has no native one) takes the editor's look, and the
+// keyboard goes to its file-name box, so a path or a name typed at once lands there (the box
+// selects its text when focused, so typing replaces a proposed name).
+void DravonContent::keysToFileName()
+{
+    if (auto* dialog = fitFrameworkDialog(*this, look.palette))
+        if (auto* box = fileNameBoxOf(*dialog))
+            fileNameFocus.hold(*dialog, *box);
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
@@ -198,7 +214,7 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
         if (auto* content = safe.getComponent())
             content->startExport(chooser, bits, songAtMenu);
     });
-    fitFrameworkDialog(*this, look.palette);
+    keysToFileName();
 }
 
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,

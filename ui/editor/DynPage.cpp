@@ -3,6 +3,7 @@
 #include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
+#include "ui/kit/HostKeys.h"
 
 #include <algorithm>
 
@@ -77,6 +78,7 @@ DynPage::DynPage(juce::AudioProcessorValueTreeState& parameters)
         auto* tab = bandTabs.add(new juce::TextButton(bandTabTexts[band]));
         tab->setButtonText(bandTabTexts[band]);
         tab->setClickingTogglesState(false); // the tab shows the band shown, nothing else
+        zui::leaveKeysToHost(*tab);
         tab->onClick = [this, band] { showBand(band); };
         addAndMakeVisible(tab);
     }

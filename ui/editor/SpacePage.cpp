@@ -3,6 +3,7 @@
 #include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
+#include "ui/kit/HostKeys.h"
 
 #include <algorithm>
 
@@ -57,6 +58,7 @@ SpacePage::SpacePage(juce::AudioProcessorValueTreeState& parameters)
         auto* button = modeButtons.add(new juce::TextButton(names[mode]));
         button->setButtonText(names[mode]);
         button->setClickingTogglesState(false); // lit only by the parameter, below
+        zui::leaveKeysToHost(*button);
         button->onClick = [this, mode] {
             if (modeAttachment != nullptr)
                 modeAttachment->setValueAsCompleteGesture(static_cast<float>(mode));

@@ -1,6 +1,7 @@
 #include "ui/kit/Fader.h"
 
 #include "ui/kit/DravonLook.h"
+#include "ui/kit/HostKeys.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ Fader::Fader(juce::AudioProcessorValueTreeState& state, const juce::String& para
 {
     slider.getProperties().set("dravon", accent);
     slider.onValueChange = [this] { repaint(); };
+    leaveKeysToHost(slider);
     addAndMakeVisible(slider);
 
     if (auto* parameter = state.getParameter(parameterID))

@@ -1,6 +1,7 @@
 #include "ui/kit/Knob.h"
 
 #include "ui/kit/DravonLook.h"
+#include "ui/kit/HostKeys.h"
 
 #include <algorithm>
 
@@ -23,6 +24,7 @@ Knob::Knob(juce::AudioProcessorValueTreeState& state, const juce::String& parame
     if (accent >= 0)
         slider.getProperties().set("dravon", accent);
     slider.onValueChange = [this] { repaint(); }; // the value text changes with the dial
+    leaveKeysToHost(slider);
     addAndMakeVisible(slider);
 
     parameter = state.getParameter(parameterID);

@@ -1,4 +1,5 @@
 #include "ui/kit/ParamToggle.h"
+#include "ui/kit/HostKeys.h"
 
 namespace zui
 {
@@ -6,6 +7,7 @@ ParamToggle::ParamToggle(juce::AudioProcessorValueTreeState& state, const juce::
                          const juce::String& label)
     : juce::ToggleButton(label)
 {
+    leaveKeysToHost(*this);
     if (auto* parameter = state.getParameter(parameterID))
         attachment = std::make_unique<juce::ButtonParameterAttachment>(*parameter, *this, state.undoManager);
     else

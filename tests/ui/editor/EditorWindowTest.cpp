@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <optional>
 #include <thread>
+#include <typeinfo>
 
 namespace
 {
@@ -229,6 +230,81 @@ TEST_F(EditorWindow, EveryPartOfAWindowOpenedInASavedThemeShowsThatTheme)
         };
         expectThemeText(editor);
     }
+}
+
+TEST_F(EditorWindow, NoButtonOrControlTakesTheKeyboard)
+{
+    // Keys belong to the host. Neither a click on a button, slider, list, card or empty spot
+    // nor the window's opening may give the keyboard to something that uses it: a Return meant
+    // for the host would press the button clicked last, or at the start the first button in the
+    // window. Only text boxes (the report) and the message box, a dialog, take keys; the
+    // content may hold them, as it handles none.
+    DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
+    editor.setSize(1280, 820);
+    auto& content = editor.getContent();
+    uitest::click(content.coachPanel.reportTab); // the report, a text box, shows
+    ASSERT_TRUE(content.coachPanel.report.isVisible());
+    ASSERT_FALSE(content.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    ASSERT_FALSE(content.keyPressed(juce::KeyPress(juce::KeyPress::spaceKey)));
+
+    const auto takesKeysOfItsOwn = [&content](juce::Component& c) {
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+            if (dynamic_cast<juce::TextEditor*>(p) != nullptr || p == &content.getMessageBox())
+                return true;
+        return false;
+    };
+    const auto isHarmless = [&content](const juce::Component* taker) { return taker == nullptr || taker == &content; };
+    const auto describe = [](const juce::Component* c) {
+        if (c == nullptr)
+            return juce::String("the host's window");
+        auto text = juce::String(typeid(*c).name()) + " at " + c->getBounds().toString();
+        if (auto* button = dynamic_cast<const juce::Button*>(c))
+            text << " (" << button->getButtonText() << ")";
+        return text;
+    };
+
+    // Where a click on `c` sends the keys, as the framework decides it: nowhere when a click on
+    // it leaves them alone, else the first component from `c` upwards that takes keys or whose
+    // traverser names a default; past the editor, the host's window goes on looking.
+    const auto keysAfterAClickOn = [&editor](juce::Component& c) -> std::optional<juce::Component*> {
+        if (!c.getMouseClickGrabsKeyboardFocus())
+            return std::optional<juce::Component*>(); // left where they are
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+        {
+            if (p->getWantsKeyboardFocus())
+                return p;
+            if (auto* chosen = p->createKeyboardFocusTraverser()->getDefaultComponent(p))
+                return chosen;
+            if (p == &editor)
+                break;
+        }
+        return std::optional<juce::Component*>(nullptr); // into the host's window
+    };
+
+    juce::StringArray wantKeys, clicksHandKeys;
+    std::function<void(juce::Component&)> visit = [&](juce::Component& c) {
+        if (takesKeysOfItsOwn(c))
+            return;
+        if (c.getWantsKeyboardFocus() && &c != &content)
+            wantKeys.add(describe(&c));
+        if (const auto taker = keysAfterAClickOn(c); taker.has_value() && *taker != &content)
+            clicksHandKeys.add(describe(&c) + " -> " + describe(*taker));
+        for (auto* child : c.getChildren())
+            visit(*child);
+    };
+    for (int page = 0; page < DravonContent::pageCount; ++page)
+    {
+        content.showPage(page);
+        visit(content);
+    }
+    wantKeys.removeDuplicates(false);
+    clicksHandKeys.removeDuplicates(false);
+    EXPECT_TRUE(wantKeys.isEmpty()) << wantKeys.joinIntoString("\n");
+    EXPECT_TRUE(clicksHandKeys.isEmpty()) << clicksHandKeys.joinIntoString("\n");
+    // The window's opening (and its getting the system focus back): the host's window asks for
+    // a default in the editor.
+    EXPECT_TRUE(isHarmless(juce::KeyboardFocusTraverser().getDefaultComponent(&editor)))
+        << describe(juce::KeyboardFocusTraverser().getDefaultComponent(&editor));
 }
 
 TEST_F(EditorWindow, ClosingTheWindowWritesTheLastScale)
