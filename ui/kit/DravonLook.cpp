@@ -41,6 +41,12 @@ void strokeArc(juce::Graphics& g, juce::Point<float> centre, float radius, float
 }
 } // namespace
 
+namespace
+{
+// How strongly the second accent tints selected text's background.
+constexpr float selectionTint = 0.35f;
+} // namespace
+
 DravonLook::DravonLook() { setTheme(0); }
 
 DravonLook::~DravonLook() = default;
@@ -97,6 +103,12 @@ void DravonLook::applyColourIds()
         { juce::ListBox::outlineColourId, p.outline },
         { juce::TextEditor::outlineColourId, p.outline },
         { juce::TextEditor::focusedOutlineColourId, p.accent },
+        // Selected text in every text box (a dialog's file-name box, the report): a tint of the
+        // second accent under the box's own text colour, which reads on the light theme as on
+        // the dark ones. The framework's selection is a light blue under white text, which on
+        // the light theme's boxes was hardly legible.
+        { juce::TextEditor::highlightColourId, p.accent2.withAlpha(selectionTint) },
+        { juce::TextEditor::highlightedTextColourId, p.text },
     };
     for (const auto& [id, colour] : ids)
         setColour(id, colour);

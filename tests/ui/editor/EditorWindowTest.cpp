@@ -1,5 +1,6 @@
 #include "processor/DravonAudioProcessor.h"
 #include "tests/ui/support/ComponentRender.h"
+#include "tests/ui/support/SelectedText.h"
 #include "ui/editor/DravonAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,19 @@ TEST_F(EditorWindow, EveryPartOfAWindowOpenedInASavedThemeShowsThatTheme)
         const auto reportBox = coach.listArea.withTrimmedRight(20) + coach.getPosition(); // no scroll bar
         EXPECT_EQ(picture.dominantColour(reportBox), p.panel);
         EXPECT_EQ(coach.report.findColour(juce::TextEditor::textColourId), p.text);
+
+        // Text selected in the report reads (with the keyboard elsewhere, as here, the framework
+        // paints the selection at half strength; with it, whole).
+        coach.report.setText(uitest::twoBlocks());
+        coach.report.selectAll();
+        const uitest::ComponentRender selected(coach.report, 4.0f, p.panel);
+        const auto drawn = uitest::selectedTextColours(selected);
+        ASSERT_TRUE(drawn.has_value());
+        const auto focusedSelection =
+            uitest::over(coach.report.findColour(juce::TextEditor::highlightColourId), p.panel);
+        for (const auto selection : { drawn->selection, focusedSelection })
+            EXPECT_GE(zui::Palette::contrastRatio(drawn->text, selection), 4.5)
+                << drawn->text.toDisplayString(false) << " on " << selection.toDisplayString(false);
 
         std::function<void(juce::Component&)> expectThemeText = [&](juce::Component& component) {
             if (auto* label = dynamic_cast<juce::Label*>(&component))

@@ -1,6 +1,7 @@
 #include "ui/kit/DravonLook.h"
 #include "tests/ui/support/ComponentRender.h"
 #include "tests/ui/support/PaletteRoles.h"
+#include "tests/ui/support/SelectedText.h"
 
 #include <gtest/gtest.h>
 
@@ -532,6 +533,57 @@ TEST_F(LookDrawing, BarSliderShowsItsTrackBesideTheValueInEveryTheme)
             EXPECT_EQ(picture.pixel(150, 0), p.panel) << where;
             EXPECT_EQ(picture.pixel(150, 7), p.panel) << where;
         }
+
+        // Full, the value bar keeps the track's rounded corners (radius 2 around the track's
+        // corners at x 1 and 199, y 1.5 and 6.5): half a pixel in from each corner, well outside
+        // the rounding, the card shows, where the framework's square bar would put the accent.
+        bar.setValue(1.0, juce::dontSendNotification);
+        const ComponentRender full(bar, 4.0f, p.panel);
+        const juce::String where = zui::Palette::themeName(theme) + " full";
+        EXPECT_EQ(full.pixelAt({ 100.0f, 4.0f }), p.accent) << where;
+        for (const auto corner : { juce::Point<float>(1.2f, 1.7f), juce::Point<float>(198.8f, 1.7f),
+                                   juce::Point<float>(1.2f, 6.3f), juce::Point<float>(198.8f, 6.3f) })
+            EXPECT_LE(uitest::colourDistance(full.pixelAt(corner), p.panel), 2) << where << " at " << corner.toString();
     }
     bar.setLookAndFeel(nullptr);
+}
+
+TEST_F(LookDrawing, SelectedTextInTheFileNameBoxReadsInEveryTheme)
+{
+    // The framework's save dialog opens with its proposed name selected. Rendered here the box
+    // has no keyboard focus, and the framework paints the selection at half strength; with the
+    // focus it paints it whole, over the box's own background.
+    juce::FileBrowserComponent browser(
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("Mix (Vesk master).wav"), nullptr,
+        nullptr);
+    browser.setLookAndFeel(&look);
+    browser.setSize(600, 400);
+    juce::TextEditor* nameBox = nullptr;
+    for (auto* child : browser.getChildren())
+        if (auto* box = dynamic_cast<juce::TextEditor*>(child))
+            nameBox = box;
+    ASSERT_NE(nameBox, nullptr);
+
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        SCOPED_TRACE(zui::Palette::themeName(theme).toStdString());
+        look.setTheme(theme);
+        browser.sendLookAndFeelChange();
+        nameBox->setText(uitest::twoBlocks());
+        nameBox->selectAll();
+        const juce::Colour boxBackground = nameBox->findColour(juce::TextEditor::backgroundColourId);
+        const ComponentRender picture(*nameBox, 4.0f, boxBackground);
+        const auto drawn = uitest::selectedTextColours(picture);
+        ASSERT_TRUE(drawn.has_value());
+        EXPECT_GE(zui::Palette::contrastRatio(drawn->text, drawn->selection), 4.5)
+            << drawn->text.toDisplayString(false) << " on " << drawn->selection.toDisplayString(false);
+        const juce::Colour focusedSelection =
+            uitest::over(nameBox->findColour(juce::TextEditor::highlightColourId), boxBackground);
+        EXPECT_GE(zui::Palette::contrastRatio(drawn->text, focusedSelection), 4.5)
+            << drawn->text.toDisplayString(false) << " on " << focusedSelection.toDisplayString(false);
+        // And the selection shows: it stands out from the box around it.
+        EXPECT_GE(uitest::colourDistance(drawn->selection, boxBackground), 10);
+    }
+    browser.setLookAndFeel(nullptr);
 }
