@@ -12,6 +12,8 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     fonts-dejavu-core
     # The window test: the Standalone app on a virtual X server, real clicks and screenshots.
     xvfb xauth xdotool imagemagick
+    # ... and once more under a window manager, which changes how focus comes back from menus.
+    openbox
     # Song and reference playback at the host's rate.
     libsoxr-dev)
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 std::optional<ScreenShot> ScreenShot::capture(const juce::File& file)
 {
@@ -51,6 +52,52 @@ int ScreenShot::countInk(juce::Rectangle<int> area, juce::Colour reference, int 
     for (int y = inside.getY(); y < inside.getBottom(); ++y)
         for (int x = inside.getX(); x < inside.getRight(); ++x)
             if (distance(data.getPixelColour(x, y), reference) > threshold)
+                ++count;
+    return count;
+}
+
+juce::Colour ScreenShot::dominantColour(juce::Rectangle<int> area) const
+{
+    const auto inside = area.getIntersection(image.getBounds());
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    std::map<juce::uint32, int> counts;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            ++counts[data.getPixelColour(x, y).withAlpha(1.0f).getARGB()];
+    if (counts.empty())
+        return {};
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    return juce::Colour(most->first);
+}
+
+juce::Colour ScreenShot::farthestColour(juce::Rectangle<int> area, juce::Colour reference) const
+{
+    const auto inside = area.getIntersection(image.getBounds());
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    juce::Colour farthest = reference;
+    int largest = -1;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+        {
+            const auto colour = data.getPixelColour(x, y);
+            if (distance(colour, reference) > largest)
+            {
+                largest = distance(colour, reference);
+                farthest = colour;
+            }
+        }
+    return farthest;
+}
+
+int ScreenShot::countDifferences(const ScreenShot& before, const ScreenShot& after, juce::Rectangle<int> area,
+                                 int threshold)
+{
+    const auto inside = area.getIntersection(before.image.getBounds()).getIntersection(after.image.getBounds());
+    int count = 0;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (distance(before.image.getPixelAt(x, y), after.image.getPixelAt(x, y)) > threshold)
                 ++count;
     return count;
 }

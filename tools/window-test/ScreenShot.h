@@ -23,6 +23,17 @@ public:
     // channel.
     int countInk(juce::Rectangle<int> area, juce::Colour reference, int threshold = 24) const;
 
+    // The most frequent colour of `area`: the fill of a region that also holds some text.
+    juce::Colour dominantColour(juce::Rectangle<int> area) const;
+
+    // The colour of `area` that differs most from `reference`: the ink of text drawn on it.
+    juce::Colour farthestColour(juce::Rectangle<int> area, juce::Colour reference) const;
+
+    // Pixels of `area` that differ by more than `threshold` between two pictures (a text that
+    // changed, say).
+    static int countDifferences(const ScreenShot& before, const ScreenShot& after, juce::Rectangle<int> area,
+                                int threshold = 24);
+
     // Writes `area` of the picture as a PNG.
     bool save(const juce::File& file, juce::Rectangle<int> area) const;
 

@@ -15,14 +15,27 @@
 // files only; the file chosen there, which is no audio, must be reported in a box over the
 // window that Return closes, whether it was chosen with the mouse or its path typed at once.
 //
-// One screenshot of the editor per page and theme is written into the output folder, and one
-// of the open settings menu, of the window after "Paper" and of the song dialog.
+// In the "Paper" run keys must go where the user aims them. A click on an empty spot and Return
+// must press no button, neither at the start (A / B) nor after a click on Loop. With a real
+// song loaded, "Export 24-bit WAV" and the reference card's "Load another reference..." are
+// picked with the mouse, and a name or a path typed at once (no click into the dialog) must
+// land in the dialog's file-name box: the master must be written under the typed name and the
+// typed reference loaded (the app's saved state names it after the close button). The save
+// dialog's proposed name must show selected in a colour its text reads on.
 //
-// Usage: vesk_window_test <path of the Standalone app> <output folder>
+// One screenshot of the editor per page and theme is written into the output folder, and one
+// of the open settings menu, of the window after "Paper", of the song dialog and of the save
+// dialog.
+//
+// Usage: vesk_window_test [--window-manager <program>] <path of the Standalone app> <output folder>
+// With a window manager (openbox, say) started on the display first, only the "Paper" run is
+// made: how the keyboard comes back from a menu differs with and without one.
 
 #include "tools/window-test/ScreenShot.h"
 #include "ui/kit/Palette.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -45,6 +58,8 @@ constexpr int openHeight = 943;
 const char* const pageNames[] { "assist", "tone", "dynamics", "output", "space" };
 // The tab buttons' centres on the canvas.
 const juce::Point<int> tabCentres[] { { 101, 458 }, { 271, 458 }, { 441, 458 }, { 611, 458 }, { 781, 458 } };
+// The left end of a file dialog's file-name box, where the save dialog's proposed name lies.
+const juce::Rectangle<int> proposedNameInBox { 388, 566, 90, 13 };
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -202,6 +217,48 @@ bool eventually(const std::function<bool()>& holds, int attempts = 20)
 bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
 {
     return ScreenShot::distance(shot.at(point), expected) <= tolerance;
+}
+
+// True once a screenshot shows `colour` at a canvas point; `shot` keeps the last picture.
+bool showsAt(juce::Rectangle<int> editor, juce::Point<float> point, juce::Colour colour, const juce::File& shotFile,
+             std::optional<ScreenShot>& shot, int attempts = 20)
+{
+    return eventually(
+        [&] {
+            shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && colourIs(*shot, onScreen(editor, point.x, point.y), colour);
+        },
+        attempts);
+}
+
+// Waits until a file dialog shows over the editor: its card in the panel colour where the
+// spectrum view was. Typing before it shows would type into nothing.
+bool waitForFileDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile,
+                       std::optional<ScreenShot>& shot)
+{
+    return showsAt(editor, { 348.0f, 300.0f }, p.panel, shotFile, shot, 40);
+}
+
+// Waits for the message box over the window (its card in the panel colour, a veil over the
+// rest), keeps a screenshot of it, and closes it with Return; says whether both happened.
+bool boxShownAndClosedWithReturn(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile,
+                                 const juce::File& shotKept)
+{
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    std::optional<ScreenShot> shot;
+    const bool boxShown = eventually(
+        [&] {
+            shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
+                   && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), p.panel);
+        },
+        40);
+    if (shot.has_value())
+        shot->save(shotKept, editor);
+    if (!boxShown)
+        return false;
+    xdotool({ "key", "Return" });
+    return showsAt(editor, { 224.5f, 48.0f }, p.panel, shotFile, shot);
 }
 
 // The Assist page as it opens: every region of the window at its scaled place.
@@ -377,16 +434,7 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
     // beside it is not).
     clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    // True once a screenshot shows `colour` at a canvas point; `shot` keeps the last one.
-    const auto shows = [&](juce::Point<float> point, juce::Colour colour, int attempts = 20) {
-        return eventually(
-            [&] {
-                shot = ScreenShot::capture(shotFile);
-                return shot.has_value() && colourIs(*shot, onScreen(editor, point.x, point.y), colour);
-            },
-            attempts);
-    };
-    const bool opened = shows({ 348.0f, 300.0f }, paper.panel);
+    const bool opened = waitForFileDialog(editor, paper, shotFile, shot);
     check(opened, theme + ": Load opens a dialog over the editor");
     if (!opened)
         return;
@@ -400,28 +448,19 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
 
     // Cancel closes it (the dialog holds the app's input while it is open).
     clickAt(onScreen(editor, 798.0f, 610.0f));
-    check(shows({ 348.0f, 300.0f }, paper.inset), theme + ": Cancel closes the song dialog");
+    check(showsAt(editor, { 348.0f, 300.0f }, paper.inset, shotFile, shot), theme + ": Cancel closes the song dialog");
 
     // A song that cannot be read, chosen in the dialog, is reported in a box over the window:
     // its card in the panel colour, a veil over the rest that Return takes away with the box.
-    const auto veiled = paper.panel.overlaidWith(paper.background.withAlpha(0.6f));
     const auto reportedAndClosed = [&](const juce::String& how, const char* shotName) {
-        const bool boxShown = eventually(
-            [&] {
-                shot = ScreenShot::capture(shotFile);
-                return shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
-                       && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), paper.panel);
-            },
-            30);
-        check(boxShown, theme + ": a song that cannot be read, " + how + ", shows its box over a veiled window");
-        if (shot.has_value())
-            shot->save(output.getChildFile(shotName), editor);
-        xdotool({ "key", "Return" });
-        check(shows({ 224.5f, 48.0f }, paper.panel), theme + ": Return closes the box");
+        check(boxShownAndClosedWithReturn(editor, paper, shotFile, output.getChildFile(shotName)),
+              theme + ": a song that cannot be read, " + how
+                  + ", shows its box over a veiled window, which Return "
+                    "closes");
     };
 
     clickAt(onScreen(editor, 743.0f, 48.0f));
-    pause(800);
+    check(waitForFileDialog(editor, paper, shotFile, shot), theme + ": Load opens the dialog again");
     const auto row = onScreen(editor, 426.0f, 228.0f);
     xdotool({ "mousemove", "--sync", juce::String(row.x), juce::String(row.y) });
     pause(60);
@@ -432,12 +471,221 @@ void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette&
     // The dialog opens with the keyboard in its file-name box: a path typed at once, then
     // Return (which takes the dialog to the file's folder) and Return again, opens the file.
     clickAt(onScreen(editor, 743.0f, 48.0f));
-    pause(800);
+    check(waitForFileDialog(editor, paper, shotFile, shot), theme + ": and again");
     xdotool({ "type", "--delay", "20", home.getChildFile("Music/Demo song.wav").getFullPathName() });
     xdotool({ "key", "Return" });
     pause(300);
     xdotool({ "key", "Return" });
     reportedAndClosed("typed into the dialog", "load-typed-error-paper.png");
+}
+
+//==============================================================================
+// Where keys go.
+
+// A spot of the window's margin beside the pages: nothing there takes a click.
+const juce::Point<float> emptySpot { 10.0f, 600.0f };
+
+// A button's fill, clear of its corners and its text: the accent when it is lit.
+const juce::Point<float> abFill { 1130.0f, 30.0f };
+const juce::Point<float> songFill { 298.0f, 35.0f };
+const juce::Point<float> loopFill { 436.0f, 35.0f };
+// The reference card's Hear button, shown only while a reference is loaded, and its name line.
+const juce::Point<float> hearFill { 1040.0f, 36.0f };
+const juce::Rectangle<int> referenceNameLine { 888, 44, 132, 18 };
+
+// A click that leaves the pointer where it is, as a hand on the mouse does after picking a
+// menu item.
+void clickAndStay(juce::Point<int> point)
+{
+    xdotool({ "mousemove", "--sync", juce::String(point.x), juce::String(point.y) });
+    pause(60);
+    xdotool({ "click", "1" });
+}
+
+// Opens the menu of a button or card at canvas point `opener` and clicks its `item`th of
+// `items` equally tall items with the mouse; says whether the menu opened.
+bool pickFromMenu(juce::Rectangle<int> editor, juce::Point<float> opener, int item, int items)
+{
+    clickAt(onScreen(editor, opener.x, opener.y));
+    const auto menus = waitForMenus();
+    if (menus.size() != 1)
+        return false;
+    const auto menu = menus.front().bounds;
+    pause(300); // a menu ignores a click in its first moments
+    clickAndStay({ menu.getCentreX(), menu.getY() + menu.getHeight() * (2 * item + 1) / (2 * items) });
+    return true;
+}
+
+void typeText(const juce::String& text) { xdotool({ "type", "--delay", "20", text }); }
+
+// Types a full path into an open dialog and opens it: Return takes the dialog to the file's
+// folder with its name in the box, Return again opens it.
+void typePathAndOpen(const juce::File& file)
+{
+    typeText(file.getFullPathName());
+    xdotool({ "key", "Return" });
+    pause(300);
+    xdotool({ "key", "Return" });
+}
+
+// At the start, before anything was clicked: a click on an empty spot and Return press no
+// button (the first button of the window, A / B, stays off).
+void checkReturnAtStart(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                        const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, emptySpot.x, emptySpot.y));
+    xdotool({ "key", "Return" });
+    pause(600);
+    const auto shot = ScreenShot::capture(shotFile);
+    check(shot.has_value() && colourIs(*shot, onScreen(editor, abFill.x, abFill.y), p.control, 3),
+          theme + ": a click on an empty spot and Return at the start leave A / B off");
+}
+
+// A stereo WAV file of a few seconds of two tones, which the app decodes and analyses.
+bool writeSong(const juce::File& file, double frequency)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    juce::AudioBuffer<float> buffer(2, 6 * 44100);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = i / 44100.0;
+        buffer.setSample(0, i,
+                         0.2f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * t)));
+        buffer.setSample(
+            1, i, 0.2f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 1.5 * frequency * t)));
+    }
+    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+// The song and the two references the "Paper" run loads.
+struct KeyFiles
+{
+    juce::File song, reference, otherReference;
+};
+
+KeyFiles makeKeyFiles(const juce::File& home)
+{
+    const auto music = home.getChildFile("Music");
+    music.createDirectory();
+    KeyFiles files { music.getChildFile("Mix.wav"), music.getChildFile("Ref.wav"), music.getChildFile("Ref2.wav") };
+    const bool written =
+        writeSong(files.song, 220.0) && writeSong(files.reference, 330.0) && writeSong(files.otherReference, 440.0);
+    check(written, "the song and references for the key checks are written");
+    return files;
+}
+
+// A WAV file of two channels at 24 bits with audio in it.
+bool isTwentyFourBitMaster(const juce::File& file)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    return reader != nullptr && reader->numChannels == 2 && reader->bitsPerSample == 24 && reader->lengthInSamples > 0;
+}
+
+// Loop clicked, then an empty spot, then Return: Loop stays on.
+void checkReturnAfterAClick(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                            const juce::File& shotFile)
+{
+    std::optional<ScreenShot> shot;
+    clickAt(onScreen(editor, 456.0f, 48.0f));
+    check(showsAt(editor, loopFill, p.accent, shotFile, shot), theme + ": Loop turns on");
+    clickAt(onScreen(editor, emptySpot.x, emptySpot.y));
+    xdotool({ "key", "Return" });
+    pause(600);
+    shot = ScreenShot::capture(shotFile);
+    check(shot.has_value() && colourIs(*shot, onScreen(editor, loopFill.x, loopFill.y), p.accent),
+          theme + ": a click on an empty spot and Return leave Loop on");
+}
+
+// "Export 24-bit WAV" picked with the mouse, a name typed at once and Return: the master is
+// written under that name, not under the proposed one.
+void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                          const KeyFiles& files, const juce::File& shotFile, const juce::File& output)
+{
+    const auto music = files.song.getParentDirectory();
+    const auto typed = music.getChildFile("Typed master.wav");
+    const auto proposed = music.getChildFile("Mix (Vesk master).wav");
+    check(pickFromMenu(editor, { 816.0f, 48.0f }, 0, 2), theme + ": Export opens its menu");
+    std::optional<ScreenShot> shot;
+    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
+    check(opened, theme + ": \"Export 24-bit WAV\" picked with the mouse opens the save dialog");
+    if (!opened)
+        return;
+    shot->save(output.getChildFile("export-dialog-" + theme.toLowerCase() + ".png"), editor);
+
+    // The proposed name shows selected, and reads on its selection: the selection is the most
+    // frequent colour of the name's stretch of the box, the text's ink the pixel farthest from it.
+    const auto nameArea = onScreen(editor, proposedNameInBox);
+    const auto selection = shot->dominantColour(nameArea);
+    const auto ink = shot->farthestColour(nameArea, selection);
+    check(ScreenShot::distance(selection, p.control) > 8 && zui::Palette::contrastRatio(ink, selection) >= 4.5,
+          theme + ": the proposed name shows selected, its text reading on the selection (" + ink.toDisplayString(false)
+              + " on " + selection.toDisplayString(false) + ")");
+
+    typeText("Typed master");
+    xdotool({ "key", "Return" });
+    check(boxShownAndClosedWithReturn(editor, p, shotFile,
+                                      output.getChildFile("export-done-" + theme.toLowerCase() + ".png")),
+          theme + ": the export ends with its box, which Return closes");
+    check(isTwentyFourBitMaster(typed), theme + ": the master is written under the typed name, at 24 bits");
+    check(!proposed.exists(), theme + ": and not under the proposed name");
+}
+
+// The reference card: the dialog it opens while no reference is loaded, then "Load another
+// reference..." picked from its menu with the mouse, each with a path typed at once.
+void checkReferenceTypedPaths(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                              const KeyFiles& files, const juce::File& shotFile)
+{
+    std::optional<ScreenShot> shot;
+    clickAt(onScreen(editor, 900.0f, 48.0f));
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the empty reference card opens the dialog");
+    typePathAndOpen(files.reference);
+    check(showsAt(editor, hearFill, p.control, shotFile, shot, 40),
+          theme + ": the typed reference loads (the card shows Hear)");
+    const auto before = ScreenShot::capture(shotFile);
+
+    check(pickFromMenu(editor, { 900.0f, 48.0f }, 0, 2), theme + ": the card with a reference opens its menu");
+    check(waitForFileDialog(editor, p, shotFile, shot),
+          theme + ": \"Load another reference...\" picked with the mouse opens the dialog");
+    typePathAndOpen(files.otherReference);
+    const bool changed =
+        before.has_value()
+        && eventually(
+            [&] {
+                shot = ScreenShot::capture(shotFile);
+                return shot.has_value()
+                       && ScreenShot::countDifferences(*before, *shot, onScreen(editor, referenceNameLine)) > 20;
+            },
+            40);
+    check(changed, theme + ": the card names another reference");
+}
+
+// The reference the app saved in its state when it was closed, from the Standalone's own
+// settings file.
+juce::String savedReferencePath(const juce::File& home)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    const juce::PropertiesFile appSettings(home.getChildFile(".config/Vesk.settings"), options);
+    juce::MemoryBlock state;
+    if (!state.fromBase64Encoding(appSettings.getValue("filterState")) || state.getSize() == 0)
+        return {};
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr)
+        return {};
+    const auto* extra = xml->getChildByName("EXTRA");
+    return extra != nullptr ? extra->getStringAttribute("ref") : juce::String();
 }
 
 // The style picker's list: all nineteen styles (and the separator) on the screen at once, in
@@ -525,21 +773,62 @@ void useHome(const juce::File& home)
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv("XDG_CONFIG_HOME");
 }
+
+// A window manager on the display for the whole run, stopped at the end.
+class WindowManager
+{
+public:
+    ~WindowManager()
+    {
+        if (process.isRunning())
+            process.kill();
+    }
+
+    // Starts `program` and waits until it manages the screen (it then names the desktop).
+    bool start(const juce::String& program)
+    {
+        if (!process.start(program, 0))
+            return false;
+        running = eventually([] { return run({ "xdotool", "get_desktop" }).trim() == "0"; }, 40);
+        return running;
+    }
+
+    bool isRunning() const noexcept { return running; }
+
+private:
+    juce::ChildProcess process;
+    bool running = false;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add(argv[i]);
+    juce::String windowManagerProgram;
+    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
     {
-        std::cerr << "usage: vesk_window_test <Standalone app> <output folder>\n";
+        windowManagerProgram = arguments[1];
+        arguments.removeRange(0, 2);
+    }
+    if (arguments.size() < 2)
+    {
+        std::cerr << "usage: vesk_window_test [--window-manager <program>] <Standalone app> <output folder>\n";
         return 2;
     }
-    const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
-    const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+    const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[0]));
+    const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[1]));
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
     {
         std::cerr << "No display: run this inside xvfb-run.\n";
         return 2;
+    }
+    WindowManager windowManager;
+    if (windowManagerProgram.isNotEmpty() && !windowManager.start(windowManagerProgram))
+    {
+        std::cerr << "The window manager " << windowManagerProgram << " did not start.\n";
+        return 1;
     }
     output.deleteRecursively();
     output.createDirectory();
@@ -548,8 +837,11 @@ int main(int argc, char** argv)
     const auto shotFile = scratch.getChildFile("screen.png");
 
     int resizedWidth = 0;
+    constexpr int keysTheme = 2; // "Paper", whose selection colours were the hardest to read
     for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
     {
+        if (windowManager.isRunning() && theme != keysTheme)
+            continue;
         const auto palette = zui::Palette::forTheme(theme);
         const auto themeName = zui::Palette::themeName(theme);
         std::cout << "Theme " << themeName << std::endl;
@@ -570,6 +862,8 @@ int main(int argc, char** argv)
             checkOpeningWindow(*shot, editor, palette, themeName);
             shot->save(output.getChildFile("assist-" + themeName.toLowerCase() + "-opened.png"), editor);
         }
+        if (theme == keysTheme)
+            checkReturnAtStart(editor, palette, themeName, shotFile);
         checkPages(editor, palette, themeName, shotFile, output);
         if (theme == 1)
         {
@@ -580,6 +874,20 @@ int main(int argc, char** argv)
             music.getChildFile("notes.txt").replaceWithText("not audio");
             checkStyleList(editor, themeName, shotFile, output);
             checkActions(running, editor, palette, themeName, home, shotFile, output);
+        }
+        std::optional<KeyFiles> keyFiles;
+        if (theme == keysTheme)
+        {
+            keyFiles = makeKeyFiles(home);
+            clickAt(onScreen(editor, 743.0f, 48.0f));
+            std::optional<ScreenShot> shot;
+            check(waitForFileDialog(editor, palette, shotFile, shot), themeName + ": Load opens the song dialog");
+            typePathAndOpen(keyFiles->song);
+            check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
+                  themeName + ": the typed song loads (Song lights)");
+            checkReturnAfterAClick(editor, palette, themeName, shotFile);
+            checkExportTypedName(editor, palette, themeName, *keyFiles, shotFile, output);
+            checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
         }
 
         auto last = editor;
@@ -601,6 +909,9 @@ int main(int argc, char** argv)
 
         clickCloseButton(running.window, last);
         check(running.waitForExit(15000), themeName + ": the close button ends the app");
+        if (keyFiles.has_value())
+            check(savedReferencePath(home) == keyFiles->otherReference.getFullPathName(),
+                  themeName + ": the app saved the reference typed last (" + savedReferencePath(home) + ")");
 
         if (theme == 0)
         {
