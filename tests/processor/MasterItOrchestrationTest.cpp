@@ -8,8 +8,8 @@
 #include "tests/common/SyntheticSong.h"
 #include "tests/common/WaitFor.h"
 #include "tests/processor/FakePlayHead.h"
-#include "tests/processor/HeldJobs.h"
 #include "tests/processor/HostRecorder.h"
+#include "tests/processor/PoolHold.h"
 
 #include <gtest/gtest.h>
 
@@ -101,18 +101,6 @@ std::shared_ptr<TrackSlot> makeBrokenSong()
     slot->analysis.valid = true;
     return slot;
 }
-
-// Keeps every thread of the processor's pool busy until released (the pool has one thread per
-// logical processor), so that a Master It run posted meanwhile waits in the queue: it stays in
-// progress for as long as the test needs, however slow or busy the machine.
-struct PoolHold : HeldJobs
-{
-    explicit PoolHold(DravonAudioProcessor& p)
-        : HeldJobs([&p](std::function<void()> job) { p.runInBackground(std::move(job)); },
-                   juce::SystemStats::getNumCpus())
-    {
-    }
-};
 
 // A play head that keeps the audio thread waiting while `hold` is raised.
 class HoldingPlayHead : public juce::AudioPlayHead

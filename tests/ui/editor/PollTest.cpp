@@ -5,7 +5,7 @@
 #include "processor/DravonAudioProcessor.h"
 #include "tests/common/AllocationCounter.h"
 #include "tests/common/SyntheticSong.h"
-#include "tests/processor/HeldJobs.h"
+#include "tests/processor/PoolHold.h"
 #include "tests/ui/support/ComponentRender.h"
 #include "tests/ui/support/CountingEditorAccess.h"
 #include "tests/ui/support/GlyphRecordingContext.h"
@@ -82,17 +82,6 @@ bool waitUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds
     }
     return true;
 }
-
-// Keeps every thread of the processor's pool busy until released (the pool has one thread per
-// logical processor), so that a Master It run posted meanwhile waits in the queue.
-struct PoolHold : HeldJobs
-{
-    explicit PoolHold(DravonAudioProcessor& p)
-        : HeldJobs([&p](std::function<void()> job) { p.runInBackground(std::move(job)); },
-                   juce::SystemStats::getNumCpus())
-    {
-    }
-};
 
 class Poll : public ::testing::Test
 {
