@@ -20,6 +20,18 @@ bool isUsableScale(double scale)
 {
     return scale >= DravonAudioProcessorEditor::minScale && scale <= DravonAudioProcessorEditor::maxScale;
 }
+
+// The largest scale whose window leaves the free margins of the user area.
+double largestFittingScale(juce::Rectangle<int> userArea)
+{
+    return DravonAudioProcessorEditor::canvasScaleFor(userArea.getWidth() - freeWidth,
+                                                      userArea.getHeight() - freeHeight);
+}
+
+bool fitsUserArea(juce::Point<int> windowSize, juce::Rectangle<int> userArea)
+{
+    return windowSize.x <= userArea.getWidth() - freeWidth && windowSize.y <= userArea.getHeight() - freeHeight;
+}
 } // namespace
 
 DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner)
@@ -69,12 +81,21 @@ double DravonAudioProcessorEditor::chooseScale(double storedScale, std::optional
 {
     // Written this way round so that a stored NaN (or any other non-number) fails the test.
     if (isUsableScale(storedScale))
-        return storedScale;
+    {
+        // A scale stored on a larger screen, or picked too large for this one, would open the
+        // window past the screen's edge, where some hosts never let it shrink again.
+        if (!userArea.has_value() || fitsUserArea(windowSizeFor(storedScale), *userArea))
+            return storedScale;
+        return std::max(minScale, largestFittingScale(*userArea));
+    }
     if (!userArea.has_value())
         return automaticScaleLimit;
-    const double fitHeight = (userArea->getHeight() - freeHeight) / static_cast<double>(canvasHeight);
-    const double fitWidth = (userArea->getWidth() - freeWidth) / static_cast<double>(canvasWidth);
-    return juce::jlimit(minScale, maxScale, std::min({ automaticScaleLimit, fitHeight, fitWidth }));
+    return juce::jlimit(minScale, maxScale, std::min(automaticScaleLimit, largestFittingScale(*userArea)));
+}
+
+double DravonAudioProcessorEditor::canvasScaleFor(int width, int height)
+{
+    return std::min(width / static_cast<double>(canvasWidth), height / static_cast<double>(canvasHeight));
 }
 
 juce::Point<int> DravonAudioProcessorEditor::windowSizeFor(double scale)
@@ -104,8 +125,9 @@ void DravonAudioProcessorEditor::resized()
         return;
     content->setBounds(0, 0, canvasWidth, canvasHeight);
 
-    // The width decides; the fixed ratio keeps the height in step.
-    const float k = static_cast<float>(getWidth()) / static_cast<float>(canvasWidth);
+    // The whole canvas shows whatever shape the host gives the window: not every host keeps
+    // the window's ratio. The rest of the window shows the background.
+    const float k = canvasScale();
     if (k > 0.0f) // a window of no width has no transform to show it through
         content->setTransform(juce::AffineTransform::scale(k));
 
@@ -113,6 +135,11 @@ void DravonAudioProcessorEditor::resized()
     // the window tiny or huge does not wipe out the size the user chose.
     if (ready && isUsableScale(static_cast<double>(k)))
         processor.getSettings().setValue("scale", static_cast<double>(k));
+}
+
+float DravonAudioProcessorEditor::canvasScale() const
+{
+    return static_cast<float>(canvasScaleFor(getWidth(), getHeight()));
 }
 
 //==============================================================================
@@ -131,8 +158,8 @@ void DravonAudioProcessorEditor::filesDropped(const juce::StringArray& files, in
     if (!file.existsAsFile())
         return;
 
-    // The drop point on the canvas; a window of no width puts it nowhere on the card.
-    const float k = static_cast<float>(getWidth()) / static_cast<float>(canvasWidth);
+    // The drop point on the canvas; a window of no size puts it nowhere on the card.
+    const float k = canvasScale();
     bool onReferenceCard = false;
     if (k > 0.0f)
     {

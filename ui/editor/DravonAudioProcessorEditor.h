@@ -12,10 +12,11 @@
 class EditorAccess;
 
 // The window the host opens. Its content is laid out on a fixed 1280 x 820 canvas and shown
-// through one uniform scale (0.6 to 1.6) with the canvas's ratio kept; the window remembers
-// its scale and the colour theme in the per-user settings file ("scale", "style"), and loads
-// an audio file dropped on it as the song, or as the reference when dropped on the reference
-// card.
+// whole through one uniform scale (0.6 to 1.6), the largest that fits the window; the window
+// asks its host to keep the canvas's ratio, and where a host does not, the rest of the window
+// shows the background. It remembers its scale and the colour theme in the per-user settings
+// file ("scale", "style"), and loads an audio file dropped on it as the song, or as the
+// reference when dropped on the reference card.
 class DravonAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::FileDragAndDropTarget
 {
 public:
@@ -34,9 +35,13 @@ public:
 
     ~DravonAudioProcessorEditor() override;
 
-    // The stored scale when it lies in 0.6..1.6, otherwise one chosen for the user area: the
-    // largest (up to 1.15) that leaves 60 px of its width and 90 px of its height free.
+    // The stored scale when it lies in 0.6..1.6 and its window leaves 60 px of the user area's
+    // width and 90 px of its height free; a stored scale too large for that, the largest that
+    // does (not below 0.6); no usable stored scale, the largest that does up to 1.15.
     static double chooseScale(double storedScale, std::optional<juce::Rectangle<int>> userArea);
+
+    // The scale that shows the whole canvas in a window of this size.
+    static double canvasScaleFor(int width, int height);
 
     // The window size for a scale, each side rounded with halves away from zero.
     static juce::Point<int> windowSizeFor(double scale);
@@ -55,6 +60,9 @@ public:
     zui::DravonLook& getLook() noexcept { return look; }
 
 private:
+    // The scale the canvas is shown at in the window as it is now.
+    float canvasScale() const;
+
     EditorAccess& processor;
     zui::DravonLook look;
     std::unique_ptr<DravonContent> content;

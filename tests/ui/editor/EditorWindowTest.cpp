@@ -107,6 +107,7 @@ TEST_F(EditorWindow, AutomaticScaleFromTheUserArea)
 
 TEST_F(EditorWindow, StoredScaleIsUsedOnlyInsideItsRange)
 {
+    // On a screen where the largest window fits; the automatic choice there is 1.15.
     const struct
     {
         const char* stored;
@@ -121,11 +122,108 @@ TEST_F(EditorWindow, StoredScaleIsUsedOnlyInsideItsRange)
     {
         settings().setValue("scale", c.stored);
         {
-            DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
+            DravonAudioProcessorEditor editor(processor, processor, userArea(2560, 1440));
             EXPECT_EQ(editor.getWidth(), c.width) << c.stored;
             EXPECT_EQ(editor.getHeight(), c.height) << c.stored;
         }
         EXPECT_EQ(settings().getValue("scale"), c.stored) << "left as it was";
+    }
+}
+
+TEST_F(EditorWindow, AStoredScaleTooLargeForTheScreenComesDownToTheLargestThatFits)
+{
+    // The window must leave 60 px of the user area's width and 90 px of its height free, as the
+    // automatic choice does; a scale that fits is used as it was stored.
+    const struct
+    {
+        const char* stored;
+        Area area;
+        int width, height;
+    } cases[] {
+        // 950 / 820 decides: 1483 x 950.
+        { "1.49", userArea(1920, 1040), 1483, 950 },
+        { "1.6", userArea(1920, 1040), 1483, 950 },
+        { "1.3", userArea(1920, 1040), 1483, 950 },
+        { "1.0", userArea(1920, 1040), 1280, 820 },
+        { "1.15", userArea(1920, 1040), 1472, 943 },
+        // Exactly the free margins left: used as stored.
+        { "1.5", userArea(1980, 1320), 1920, 1230 },
+        // A narrow screen: its width decides, 940 / 1280.
+        { "1.0", userArea(1000, 1400), 940, 602 },
+        // Never below the smallest window, however small the screen.
+        { "1.0", userArea(640, 480), 768, 492 },
+        { "0.6", userArea(640, 480), 768, 492 },
+        // No main display known: nothing to fit.
+        { "1.49", std::nullopt, 1907, 1222 },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String what = juce::String(c.stored) + " on "
+                                  + (c.area.has_value() ? c.area->toString() : juce::String("no display"));
+        settings().setValue("scale", c.stored);
+        {
+            DravonAudioProcessorEditor editor(processor, processor, c.area);
+            EXPECT_EQ(editor.getWidth(), c.width) << what;
+            EXPECT_EQ(editor.getHeight(), c.height) << what;
+            if (c.area.has_value() && c.width > 768)
+            {
+                EXPECT_LE(editor.getWidth(), c.area->getWidth() - 60) << what;
+                EXPECT_LE(editor.getHeight(), c.area->getHeight() - 90) << what;
+            }
+        }
+        EXPECT_EQ(settings().getValue("scale"), c.stored) << what << ": opening the window writes no scale";
+    }
+}
+
+TEST_F(EditorWindow, AHostThatIgnoresTheRatioStillShowsTheWholeCanvas)
+{
+    // Some hosts give the window any shape the user drags it to, past the window's own ratio:
+    // the canvas shows whole at the scale of the tighter side, from the top left, and that
+    // scale is the one remembered.
+    settings().setValue("style", 2);
+    const auto& p = zui::Palette::forTheme(2);
+    const struct
+    {
+        int width, height;
+        double scale;
+    } sizes[] {
+        { 1910, 943, 943.0 / 820.0 },   // wider only: the height decides
+        { 1000, 900, 1000.0 / 1280.0 }, // taller only: the width decides
+        { 1280, 820, 1.0 },
+        { 1664, 1066, 1.3 },
+    };
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1040));
+    auto& content = editor.getContent();
+    for (const auto& size : sizes)
+    {
+        const juce::String what = juce::String(size.width) + " x " + juce::String(size.height);
+        editor.setSize(size.width, size.height); // as such a host does: past the constrainer
+        ASSERT_EQ(editor.getWidth(), size.width) << what;
+        ASSERT_EQ(editor.getHeight(), size.height) << what;
+
+        const auto shown = content.getBoundsInParent();
+        EXPECT_EQ(shown.getPosition(), juce::Point<int>()) << what;
+        EXPECT_TRUE(editor.getLocalBounds().contains(shown)) << what << ": the canvas shows at " << shown.toString();
+        EXPECT_NEAR(shown.getWidth(), 1280 * size.scale, 1.0) << what;
+        EXPECT_NEAR(shown.getHeight(), 820 * size.scale, 1.0) << what;
+        EXPECT_NEAR(settings().getDoubleValue("scale"), size.scale, 1e-6) << what;
+
+        // As painted: the coach panel's card reaches the canvas's bottom right inside the
+        // window, and the window beyond the canvas is the background.
+        const uitest::ComponentRender picture(editor, 1.0f);
+        const auto coach = content.coachPanel.getBounds().toDouble();
+        const juce::Point<double> coachCorner(coach.getRight() - 8.0, coach.getBottom() - 8.0);
+        EXPECT_EQ(picture.pixel(static_cast<int>(coachCorner.x * size.scale), static_cast<int>(coachCorner.y * size.scale)),
+                  p.panel)
+            << what;
+        if (shown.getRight() < size.width - 2)
+        {
+            EXPECT_EQ(picture.pixel(size.width - 2, size.height / 2), p.background) << what;
+        }
+        if (shown.getBottom() < size.height - 2)
+        {
+            EXPECT_EQ(picture.pixel(size.width / 2, size.height - 2), p.background) << what;
+        }
     }
 }
 
@@ -392,12 +490,30 @@ TEST_F(EditorWindow, DroppedFilesGoToTheSongOrTheReferenceCard)
     EXPECT_EQ(referencePath(), path(mix));
     EXPECT_TRUE(processor.getLoadMessage().isEmpty());
 
+    // In a window wider than the canvas's ratio the height sets the scale (943 / 820 = 1.15):
+    // the card lies where the canvas shows it, not where the width alone would put it.
+    editor.setSize(1910, 943);
+    // 1400 is canvas x 1217, past the card's right end (1104); by the width alone (1910 / 1280)
+    // it would be 938, on the card.
+    editor.filesDropped({ path(other) }, 1400, onCard.y);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(songPath(), path(other)) << "right of the card as shown";
+    editor.filesDropped({ path(other) }, onCard.x, onCard.y);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(referencePath(), path(other)) << "on the card as shown";
+    // And near the bottom of a window taller than the canvas: below it, on nothing, the song.
+    editor.setSize(1000, 900);
+    editor.filesDropped({ path(mix) }, 900, 880);
+    ASSERT_TRUE(loadsFinish(processor));
+    EXPECT_EQ(songPath(), path(mix));
+    EXPECT_EQ(referencePath(), path(other));
+
     // In a window of no width no point is on the card: the file is the song.
     editor.setSize(0, 0);
-    editor.filesDropped({ path(other) }, 10, 10);
+    editor.filesDropped({ path(flacFile) }, 10, 10);
     ASSERT_TRUE(loadsFinish(processor));
-    EXPECT_EQ(songPath(), path(other));
-    EXPECT_EQ(referencePath(), path(mix));
+    EXPECT_EQ(songPath(), path(flacFile));
+    EXPECT_EQ(referencePath(), path(other));
 
     folder.deleteRecursively();
 }
