@@ -199,6 +199,20 @@ void DravonLook::drawButtonBackground(juce::Graphics& g, juce::Button& button, c
     g.drawRoundedRectangle(r, corner, 1.0f);
 }
 
+juce::Button* DravonLook::createFileBrowserGoUpButton()
+{
+    // The framework's own arrow takes the text colour that the new button reads before it is in
+    // any window, from the default look: white, which vanished on the light theme's buttons.
+    auto* goUp = new juce::DrawableButton("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrow;
+    arrow.addArrow({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath image;
+    image.setFill(palette.text);
+    image.setPath(arrow);
+    goUp->setImages(&image);
+    return goUp;
+}
+
 void DravonLook::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const int w = button.getWidth(), h = button.getHeight();

@@ -64,6 +64,8 @@ public:
                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
     void drawRotarySlider(juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    // The file dialog's button to the parent folder: its arrow in the theme's text colour.
+    juce::Button* createFileBrowserGoUpButton() override;
 
 private:
     bool isPaperTheme() const noexcept { return theme == 2; }

@@ -587,3 +587,38 @@ TEST_F(LookDrawing, SelectedTextInTheFileNameBoxReadsInEveryTheme)
     }
     browser.setLookAndFeel(nullptr);
 }
+
+TEST_F(LookDrawing, TheFileDialogsFolderUpArrowReadsOnItsButtonInEveryTheme)
+{
+    // The framework's dialog makes its browser before the editor's look reaches it, and makes
+    // the button again when it does.
+    juce::FileBrowserComponent browser(
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        juce::File::getSpecialLocation(juce::File::tempDirectory), nullptr, nullptr);
+    browser.setSize(600, 400);
+    browser.setLookAndFeel(&look);
+
+    for (int theme = 0; theme < zui::Palette::themeCount; ++theme)
+    {
+        SCOPED_TRACE(zui::Palette::themeName(theme).toStdString());
+        look.setTheme(theme);
+        browser.sendLookAndFeelChange();
+        juce::Component* goUp = nullptr;
+        for (auto* child : browser.getChildren())
+            if (dynamic_cast<juce::DrawableButton*>(child) != nullptr)
+                goUp = child;
+        ASSERT_NE(goUp, nullptr);
+        ASSERT_TRUE(goUp->isEnabled()); // the temporary folder has a parent
+        ASSERT_GE(goUp->getWidth(), 12);
+
+        // As painted: the arrow's core at the button's centre, the button's fill around it.
+        const ComponentRender picture(browser, 4.0f, look.palette.panel);
+        const auto area = goUp->getBounds();
+        const auto fill = picture.dominantColour(area.reduced(2));
+        const auto arrow = picture.pixelAt(area.getCentre().toFloat());
+        EXPECT_EQ(fill, look.palette.control);
+        EXPECT_GE(zui::Palette::contrastRatio(arrow, fill), 3.0)
+            << arrow.toDisplayString(false) << " on " << fill.toDisplayString(false);
+    }
+    browser.setLookAndFeel(nullptr);
+}
