@@ -7,20 +7,16 @@ void FileNameFocus::hold(juce::Component& newDialog, juce::TextEditor& newNameBo
     release();
     dialog = &newDialog;
     nameBox = &newNameBox;
-    // A click anywhere in the dialog (its list, its path box, its buttons) is the user's own
-    // choice of where the keyboard goes.
     newDialog.addMouseListener(this, true);
-    // Keys that arrive in the dialog outside the box pass here on their way up; those that
+    // Keys that go down in the dialog outside the box pass here on their way up; those that
     // reach the box pass here first.
     newDialog.addKeyListener(this);
     newNameBox.addKeyListener(this);
-    juce::Desktop::getInstance().addFocusChangeListener(this);
     newNameBox.grabKeyboardFocus();
 }
 
 void FileNameFocus::release()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (auto* box = nameBox.getComponent())
         box->removeKeyListener(this);
     if (auto* held = dialog.getComponent())
@@ -32,63 +28,20 @@ void FileNameFocus::release()
     dialog = nullptr;
 }
 
-juce::TextEditor* FileNameFocus::boxWithoutKeyboard() const
-{
-    auto* box = nameBox.getComponent();
-    if (box == nullptr || dialog == nullptr || !box->isShowing() || box->hasKeyboardFocus(false))
-        return nullptr;
-    return box;
-}
-
-void FileNameFocus::globalFocusChanged(juce::Component* focused)
-{
-    if (nameBox == nullptr || dialog == nullptr)
-    {
-        release(); // the dialog is gone
-        return;
-    }
-    auto* box = boxWithoutKeyboard();
-    // Nothing of this process has the keyboard (another application has it), or the box has
-    // it already: nothing to mend.
-    if (box == nullptr || focused == nullptr)
-        return;
-    // Another window of the process (another plug-in's, say) took it: the user's choice.
-    auto* window = box->getTopLevelComponent();
-    if (window == focused || window->isParentOf(focused))
-        box->grabKeyboardFocus();
-}
-
 void FileNameFocus::mouseDown(const juce::MouseEvent&) { release(); }
 
-bool FileNameFocus::keyStateChanged(bool, juce::Component* origin)
+bool FileNameFocus::keyPressed(const juce::KeyPress&, juce::Component* origin)
 {
-    if (origin == nameBox.getComponent())
-        return false;
-    // A key went down while something else in the dialog had the keyboard: the box takes it
-    // before the key itself is delivered, and the dialog's buttons see nothing of it (Return
-    // would press Save).
-    if (auto* box = boxWithoutKeyboard())
-    {
-        box->grabKeyboardFocus();
-        return true;
-    }
-    return false;
+    if (origin != nullptr && origin == nameBox.getComponent())
+        release();
+    return false; // the key goes on to whoever has it
 }
 
-bool FileNameFocus::keyPressed(const juce::KeyPress& key, juce::Component* origin)
+bool FileNameFocus::keyStateChanged(bool isKeyDown, juce::Component* origin)
 {
     auto* box = nameBox.getComponent();
-    if (box == nullptr)
+    if (!isKeyDown || box == nullptr || origin == box || !box->isShowing())
         return false;
-    if (origin == box)
-    {
-        // Keys reach the box: from here on the keyboard goes where the user sends it (Tab, say).
-        release();
-        return false; // the box handles the key
-    }
-    if (boxWithoutKeyboard() == nullptr)
-        return false; // the box has the keyboard; this key passed it by
-    release();
     box->grabKeyboardFocus();
-    return box->keyPressed(key);
+    return true;
 }

@@ -8,13 +8,13 @@
 //
 // Giving the box the keyboard once is not enough. A menu item clicked with the mouse took the
 // system's keyboard focus into the menu's own window; when the editor's window gets it back,
-// which may be only when the first key arrives, the framework hands it to the component that
-// had it before the menu, or to the dialog itself, and the keys went there (Return then pressed
-// the dialog's default button with the proposed name). So until the user clicks in the dialog
-// or a key has reached the box, a key that arrives anywhere else in the dialog is sent to the
-// box, and a focus change elsewhere in the window is turned back to it. A change to another
-// window (another application, another plug-in) is left alone.
-class FileNameFocus : private juce::FocusChangeListener, private juce::MouseListener, private juce::KeyListener
+// which may be only when the first key arrives, the framework hands it back to the component
+// that had it before the menu, or to the dialog itself. Everything outside the dialog is
+// blocked while it is open, so its keys are sent to the dialog; either way a key reaches the
+// dialog, not the box, and Return pressed the dialog's default button with the proposed name.
+// So until the user clicks in the dialog or a key has reached the box, a key that goes down
+// anywhere else in the dialog first gives the box the keyboard, and is then delivered there.
+class FileNameFocus : private juce::MouseListener, private juce::KeyListener
 {
 public:
     FileNameFocus() = default;
@@ -28,12 +28,13 @@ public:
     bool isHolding() const noexcept { return nameBox != nullptr; }
 
 private:
-    void globalFocusChanged(juce::Component* focused) override;
+    // A click anywhere in the dialog is the user's own choice of where the keyboard goes.
     void mouseDown(const juce::MouseEvent&) override;
+    // A key reached the box: from then on the keyboard goes where the user sends it (Tab, say).
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    // A key went down in the dialog outside the box: the box takes the keyboard before the key
+    // itself is delivered, so the dialog's buttons see nothing of it.
     bool keyStateChanged(bool isKeyDown, juce::Component* origin) override;
-    // The box, when it is still held, is showing and has not got the keyboard.
-    juce::TextEditor* boxWithoutKeyboard() const;
 
     juce::Component::SafePointer<juce::Component> dialog;
     juce::Component::SafePointer<juce::TextEditor> nameBox;
