@@ -21,7 +21,9 @@
 // picked with the mouse, and a name or a path typed at once (no click into the dialog) must
 // land in the dialog's file-name box: the master must be written under the typed name and the
 // typed reference loaded (the app's saved state names it after the close button). The save
-// dialog's proposed name must show selected in a colour its text reads on.
+// dialog's proposed name must show selected in a colour its text reads on. Escape pressed at
+// once must close the song dialog, the save dialog of either export item and both reference
+// dialogs, loading and writing nothing.
 //
 // One screenshot of the editor per page and theme is written into the output folder, and one
 // of the open settings menu, of the window after "Paper", of the song dialog and of the save
@@ -608,6 +610,47 @@ void checkReturnAfterAClick(juce::Rectangle<int> editor, const zui::Palette& p, 
           theme + ": a click on an empty spot and Return leave Loop on");
 }
 
+// Escape pressed at once in the dialog that has just opened closes it, as Cancel does: its card
+// over the spectrum view goes.
+bool escapeClosesDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile)
+{
+    xdotool({ "key", "Escape" });
+    return eventually(
+        [&] {
+            const auto shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && !colourIs(*shot, onScreen(editor, 348.0f, 300.0f), p.panel);
+        },
+        40);
+}
+
+// The song dialog behind Load, closed with Escape: no song is loaded (Song stays unlit).
+void checkEscapeClosesTheSongDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                                    const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Load opens the song dialog");
+    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the song dialog");
+    shot = ScreenShot::capture(shotFile);
+    check(shot.has_value() && colourIs(*shot, onScreen(editor, songFill.x, songFill.y), p.control, 3),
+          theme + ": and no song is loaded (Song stays unlit)");
+}
+
+// Each item of the Export menu picked with the mouse, its save dialog closed with Escape at
+// once: no master is written (checked once the typed export has ended, see below).
+void checkEscapeClosesTheExportDialogs(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                                       const juce::File& shotFile)
+{
+    for (const int item : { 0, 1 })
+    {
+        const juce::String what = item == 0 ? "\"Export 24-bit WAV\"" : "\"Export 16-bit WAV\"";
+        check(pickFromMenu(editor, { 816.0f, 48.0f }, item, 2), theme + ": Export opens its menu");
+        std::optional<ScreenShot> shot;
+        check(waitForFileDialog(editor, p, shotFile, shot), theme + ": " + what + " opens the save dialog");
+        check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the save dialog of " + what);
+    }
+}
+
 // "Export 24-bit WAV" picked with the mouse, a name typed at once and Return: the master is
 // written under that name, not under the proposed one.
 void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
@@ -640,6 +683,9 @@ void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, co
           theme + ": the export ends with its box, which Return closes");
     check(isTwentyFourBitMaster(typed), theme + ": the master is written under the typed name, at 24 bits");
     check(!proposed.exists(), theme + ": and not under the proposed name");
+    const auto written = music.findChildFiles(juce::File::findFiles, false, "*");
+    check(written.size() == 4, theme + ": the dialogs closed with Escape wrote nothing (" + juce::String(written.size())
+                                   + " files in the folder: the song, two references and the typed master)");
 }
 
 // The reference card: the dialog it opens while no reference is loaded, then "Load another
@@ -650,9 +696,17 @@ void checkReferenceTypedPaths(juce::Rectangle<int> editor, const zui::Palette& p
     std::optional<ScreenShot> shot;
     clickAt(onScreen(editor, 900.0f, 48.0f));
     check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the empty reference card opens the dialog");
+    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the reference dialog");
+    clickAt(onScreen(editor, 900.0f, 48.0f));
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the empty reference card opens the dialog again");
     typePathAndOpen(files.reference);
     check(showsAt(editor, hearFill, p.control, shotFile, shot, 40),
           theme + ": the typed reference loads (the card shows Hear)");
+    check(pickFromMenu(editor, { 900.0f, 48.0f }, 0, 2), theme + ": the card with a reference opens its menu");
+    check(waitForFileDialog(editor, p, shotFile, shot),
+          theme + ": \"Load another reference...\" picked with the mouse opens the dialog");
+    check(escapeClosesDialog(editor, p, shotFile),
+          theme + ": Escape at once closes the dialog of \"Load another reference...\"");
     const auto before = ScreenShot::capture(shotFile);
 
     check(pickFromMenu(editor, { 900.0f, 48.0f }, 0, 2), theme + ": the card with a reference opens its menu");
@@ -879,6 +933,7 @@ int main(int argc, char** argv)
         if (theme == keysTheme)
         {
             keyFiles = makeKeyFiles(home);
+            checkEscapeClosesTheSongDialog(editor, palette, themeName, shotFile);
             clickAt(onScreen(editor, 743.0f, 48.0f));
             std::optional<ScreenShot> shot;
             check(waitForFileDialog(editor, palette, shotFile, shot), themeName + ": Load opens the song dialog");
@@ -886,6 +941,7 @@ int main(int argc, char** argv)
             check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
                   themeName + ": the typed song loads (Song lights)");
             checkReturnAfterAClick(editor, palette, themeName, shotFile);
+            checkEscapeClosesTheExportDialogs(editor, palette, themeName, shotFile);
             checkExportTypedName(editor, palette, themeName, *keyFiles, shotFile, output);
             checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
         }

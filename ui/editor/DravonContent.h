@@ -12,6 +12,7 @@
 #include "ui/editor/CogButton.h"
 #include "ui/editor/ContentMessageBox.h"
 #include "ui/editor/DynPage.h"
+#include "ui/editor/FileDialogEscape.h"
 #include "ui/editor/FileNameFocus.h"
 #include "ui/editor/OutPage.h"
 #include "ui/editor/RefCard.h"
@@ -130,7 +131,7 @@ private:
 
     // Loading and export.
     void openAudioFileChooser(bool forReference);
-    void keysToFileName();
+    void fitFileDialog();
     void showExportMenu();
     void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
     void startExport(const juce::FileChooser& chooser, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
@@ -209,6 +210,8 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     // Keeps the keyboard in a framework dialog's file-name box until the user acts in it.
     FileNameFocus fileNameFocus;
+    // Escape anywhere in a framework dialog cancels it.
+    FileDialogEscape fileDialogEscape;
 
     juce::Rectangle<int> brandArea, transportArea, songInfoArea;
     juce::String songCaption, timeText;

@@ -152,17 +152,21 @@ void DravonContent::openAudioFileChooser(bool forReference)
                                  if (auto* content = safe.getComponent())
                                      content->loadChosenFile(chooser.getResult(), forReference);
                              });
-    keysToFileName();
+    fitFileDialog();
 }
 
 // A framework dialog (where the system has no native one) takes the editor's look, and the
 // keyboard goes to its file-name box, so a path or a name typed at once lands there (the box
-// selects its text when focused, so typing replaces a proposed name).
-void DravonContent::keysToFileName()
+// selects its text when focused, so typing replaces a proposed name); Escape cancels it from
+// anywhere, the box included.
+void DravonContent::fitFileDialog()
 {
-    if (auto* dialog = fitFrameworkDialog(*this, look.palette))
-        if (auto* box = fileNameBoxOf(*dialog))
-            fileNameFocus.hold(*dialog, *box);
+    auto* dialog = fitFrameworkDialog(*this, look.palette);
+    if (dialog == nullptr)
+        return;
+    fileDialogEscape.watch(*dialog);
+    if (auto* box = fileNameBoxOf(*dialog))
+        fileNameFocus.hold(*dialog, *box);
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
@@ -214,7 +218,7 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
         if (auto* content = safe.getComponent())
             content->startExport(chooser, bits, songAtMenu);
     });
-    keysToFileName();
+    fitFileDialog();
 }
 
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,
