@@ -623,7 +623,8 @@ bool escapeClosesDialog(juce::Rectangle<int> editor, const zui::Palette& p, cons
         40);
 }
 
-// The song dialog behind Load, closed with Escape: no song is loaded (Song stays unlit).
+// The song dialog behind Load, closed with Escape: no song is loaded (Song stays unlit); and
+// closed with Escape while its path is being edited.
 void checkEscapeClosesTheSongDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                                     const juce::File& shotFile)
 {
@@ -634,6 +635,14 @@ void checkEscapeClosesTheSongDialog(juce::Rectangle<int> editor, const zui::Pale
     shot = ScreenShot::capture(shotFile);
     check(shot.has_value() && colourIs(*shot, onScreen(editor, songFill.x, songFill.y), p.control, 3),
           theme + ": and no song is loaded (Song stays unlit)");
+
+    // With the folder's path being edited (a click into the path box starts that), Escape still
+    // closes the dialog, not only the edit.
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Load opens the song dialog again");
+    clickAt(onScreen(editor, 560.0f, 196.0f));
+    pause(300);
+    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape while the path is edited closes the song dialog");
 }
 
 // Each item of the Export menu picked with the mouse, its save dialog closed with Escape at
