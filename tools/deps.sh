@@ -7,6 +7,8 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev
     libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev libjpeg-dev libpng-dev
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+    # The mend to the framework's VST3 wrapper is applied to a copy of it at configure time.
+    patch
     # The interface's text: the framework's default typeface resolves through fontconfig, so one
     # installed family makes the rendered widgets look the same on every machine.
     fonts-dejavu-core
