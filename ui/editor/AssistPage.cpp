@@ -7,7 +7,7 @@
 #include "ui/editor/MinutesSeconds.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -59,7 +59,7 @@ AssistPage::AssistPage(EditorAccess& owner)
                                                    &ceilingKnob, &listenButton, &masterItButton, &undoButton })
         addAndMakeVisible(c);
     for (auto* button : { &listenButton, &masterItButton, &undoButton })
-        zui::leaveKeysToHost(*button);
+        zui::refuseKeyboardFocus(*button);
 
     listenButton.setButtonText("LISTEN");
     masterItButton.setButtonText("MASTER IT");

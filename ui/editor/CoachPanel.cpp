@@ -2,7 +2,7 @@
 
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 #include "ui/kit/WrappedText.h"
 
@@ -26,7 +26,7 @@ CoachPanel::CoachPanel()
     for (auto* tab : { &coachTab, &reportTab })
     {
         tab->setClickingTogglesState(false); // the tabs show the view, nothing else
-        leaveKeysToHost(*tab);
+        refuseKeyboardFocus(*tab);
         addAndMakeVisible(tab);
     }
     coachTab.setButtonText("COACH");
@@ -44,7 +44,7 @@ CoachPanel::CoachPanel()
     {
         auto* button = fixButtons.add(new juce::TextButton());
         button->onClick = [this, i] { fixClicked(i); };
-        leaveKeysToHost(*button);
+        refuseKeyboardFocus(*button);
         addChildComponent(button);
     }
 

@@ -2,7 +2,7 @@
 
 #include "processor/EditorAccess.h"
 #include "ui/editor/NoImplicitFocusTraverser.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -30,7 +30,7 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     : processor(owner), look(editorLook), assistPage(owner), tonePage(owner), dynPage(owner), outPage(owner),
       spacePage(owner), pages { &assistPage, &tonePage, &dynPage, &outPage, &spacePage }
 {
-    // No control takes the keyboard (see zui::leaveKeysToHost). A click on something that takes
+    // No control takes the keyboard (see zui::refuseKeyboardFocus). A click on something that takes
     // no keys (a card, an empty spot) makes the framework look for a taker from there upwards,
     // past the editor into the host's window (in the Standalone app, its "Settings..." button,
     // which Return then pressed): the content, which handles no keys, takes them there. Inside,
@@ -49,9 +49,9 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     {
         addAndMakeVisible(button);
         button->setButtonText(text);
-        zui::leaveKeysToHost(*button);
+        zui::refuseKeyboardFocus(*button);
     }
-    zui::leaveKeysToHost(cogButton);
+    zui::refuseKeyboardFocus(cogButton);
 
     liveButton.setTooltip("Master whatever your DAW plays into Vesk");
     songButton.setTooltip("Play a song file through Vesk instead of the live input");
@@ -76,7 +76,7 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     // Only a drag seeks: a wheel turned over the transport would move the bar and not the song.
     positionSlider.setScrollWheelEnabled(false);
     positionSlider.onValueChange = [this] { positionChanged(); };
-    zui::leaveKeysToHost(positionSlider);
+    zui::refuseKeyboardFocus(positionSlider);
     positionSlider.onDragEnd = [this] { positionDragEnded(); };
     addAndMakeVisible(positionSlider);
 
@@ -90,7 +90,7 @@ DravonContent::DravonContent(EditorAccess& owner, zui::DravonLook& editorLook)
     {
         auto* tab = tabButtons.add(new juce::TextButton(tabNames[i]));
         tab->onClick = [this, i] { showPage(i); };
-        zui::leaveKeysToHost(*tab);
+        zui::refuseKeyboardFocus(*tab);
         addAndMakeVisible(tab);
         addChildComponent(pages[static_cast<size_t>(i)]);
     }

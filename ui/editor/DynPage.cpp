@@ -3,7 +3,7 @@
 #include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ DynPage::DynPage(juce::AudioProcessorValueTreeState& parameters)
         auto* tab = bandTabs.add(new juce::TextButton(bandTabTexts[band]));
         tab->setButtonText(bandTabTexts[band]);
         tab->setClickingTogglesState(false); // the tab shows the band shown, nothing else
-        zui::leaveKeysToHost(*tab);
+        zui::refuseKeyboardFocus(*tab);
         tab->onClick = [this, band] { showBand(band); };
         addAndMakeVisible(tab);
     }

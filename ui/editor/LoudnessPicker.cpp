@@ -1,6 +1,6 @@
 #include "ui/editor/LoudnessPicker.h"
 
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -35,7 +35,7 @@ LoudnessPicker::LoudnessPicker(juce::AudioProcessorValueTreeState& state)
     {
         auto* button = buttons.add(new juce::TextButton(text));
         button->setClickingTogglesState(false);
-        zui::leaveKeysToHost(*button);
+        zui::refuseKeyboardFocus(*button);
         addAndMakeVisible(button);
     }
     buttons[moreButtonIndex]->setButtonText(moreButtonText(currentChoice));

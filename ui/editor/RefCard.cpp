@@ -1,7 +1,7 @@
 #include "ui/editor/RefCard.h"
 
 #include "ui/kit/DravonLook.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ RefCard::RefCard()
     hearButton.setButtonText("Hear");
     hearButton.setTooltip("Play the reference, level-matched to your master");
     hearButton.setClickingTogglesState(false);
-    zui::leaveKeysToHost(hearButton);
+    zui::refuseKeyboardFocus(hearButton);
     addChildComponent(hearButton);
     setTooltip("Load a commercial track to match its tone and loudness (or drop one here)");
     setMouseCursor(juce::MouseCursor::PointingHandCursor);

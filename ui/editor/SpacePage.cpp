@@ -3,7 +3,7 @@
 #include "processor/EditorAccess.h"
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -58,7 +58,7 @@ SpacePage::SpacePage(juce::AudioProcessorValueTreeState& parameters)
         auto* button = modeButtons.add(new juce::TextButton(names[mode]));
         button->setButtonText(names[mode]);
         button->setClickingTogglesState(false); // lit only by the parameter, below
-        zui::leaveKeysToHost(*button);
+        zui::refuseKeyboardFocus(*button);
         button->onClick = [this, mode] {
             if (modeAttachment != nullptr)
                 modeAttachment->setValueAsCompleteGesture(static_cast<float>(mode));

@@ -1,7 +1,7 @@
 #include "ui/editor/StylePicker.h"
 
 #include "engine/planner/StyleProfiles.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 
 namespace
@@ -21,8 +21,8 @@ StylePicker::StylePicker(juce::AudioProcessorValueTreeState& state)
         if (id > 0 && attachment != nullptr)
             attachment->setValueAsCompleteGesture(static_cast<float>(styleForItemId(id)));
     };
-    // The list opens with a click; arrows and Return stay with the host.
-    zui::leaveKeysToHost(comboBox);
+    // The list opens with a click; arrows and Return never change the style unasked.
+    zui::refuseKeyboardFocus(comboBox);
     addAndMakeVisible(comboBox);
 
     if (auto* parameter = state.getParameter("as_genre"))

@@ -1,5 +1,5 @@
 #include "ui/kit/ChoiceGrid.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ ChoiceGrid::ChoiceGrid(juce::AudioProcessorValueTreeState& state, const juce::St
         auto* button = buttons.add(new juce::TextButton(labels[i]));
         button->setButtonText(labels[i]);
         button->setClickingTogglesState(false);
-        leaveKeysToHost(*button);
+        refuseKeyboardFocus(*button);
         button->onClick = [this, i] {
             if (attachment != nullptr)
                 attachment->setValueAsCompleteGesture(static_cast<float>(i));

@@ -1,7 +1,7 @@
 #include "ui/kit/Fader.h"
 
 #include "ui/kit/DravonLook.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ Fader::Fader(juce::AudioProcessorValueTreeState& state, const juce::String& para
 {
     slider.getProperties().set("dravon", accent);
     slider.onValueChange = [this] { repaint(); };
-    leaveKeysToHost(slider);
+    refuseKeyboardFocus(slider);
     addAndMakeVisible(slider);
 
     if (auto* parameter = state.getParameter(parameterID))

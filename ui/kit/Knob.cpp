@@ -1,7 +1,7 @@
 #include "ui/kit/Knob.h"
 
 #include "ui/kit/DravonLook.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ Knob::Knob(juce::AudioProcessorValueTreeState& state, const juce::String& parame
     if (accent >= 0)
         slider.getProperties().set("dravon", accent);
     slider.onValueChange = [this] { repaint(); }; // the value text changes with the dial
-    leaveKeysToHost(slider);
+    refuseKeyboardFocus(slider);
     addAndMakeVisible(slider);
 
     parameter = state.getParameter(parameterID);

@@ -2,7 +2,7 @@
 
 #include "ui/kit/DravonLook.h"
 #include "ui/kit/DrawCard.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 #include "ui/kit/Text.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ MeterPanel::MeterPanel() : resetButton("Reset")
             onReset();
         repaint();
     };
-    leaveKeysToHost(resetButton);
+    refuseKeyboardFocus(resetButton);
     addAndMakeVisible(resetButton);
     history.reserve(historyLength + 1); // the timer appends, then drops the oldest
     historyLine.preallocateSpace(3 * (historyLength + 2));

@@ -1,5 +1,5 @@
 #include "ui/kit/ParamToggle.h"
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 namespace zui
 {
@@ -7,7 +7,7 @@ ParamToggle::ParamToggle(juce::AudioProcessorValueTreeState& state, const juce::
                          const juce::String& label)
     : juce::ToggleButton(label)
 {
-    leaveKeysToHost(*this);
+    refuseKeyboardFocus(*this);
     if (auto* parameter = state.getParameter(parameterID))
         attachment = std::make_unique<juce::ButtonParameterAttachment>(*parameter, *this, state.undoManager);
     else

@@ -346,10 +346,10 @@ TEST_F(EditorWindow, EveryPartOfAWindowOpenedInASavedThemeShowsThatTheme)
 
 TEST_F(EditorWindow, NoButtonOrControlTakesTheKeyboard)
 {
-    // Keys belong to the host. Neither a click on a button, slider, list, card or empty spot
-    // nor the window's opening may give the keyboard to something that uses it: a Return meant
-    // for the host would press the button clicked last, or at the start the first button in the
-    // window. Only text boxes (the report) and the message box, a dialog, take keys; the
+    // No key may press a button the user did not aim it at. Neither a click on a button,
+    // slider, list, card or empty spot nor the window's opening may give the keyboard to
+    // something that uses it: Return or Space would press the button clicked last, or at the
+    // start the first button in the window. Only text boxes (the report) and the message box, a dialog, take keys; the
     // content may hold them, as it handles none.
     DravonAudioProcessorEditor editor(processor, processor, std::nullopt);
     editor.setSize(1280, 820);

@@ -1,8 +1,8 @@
-#include "ui/kit/HostKeys.h"
+#include "ui/kit/RefuseKeyboardFocus.h"
 
 namespace zui
 {
-void leaveKeysToHost(juce::Component& control)
+void refuseKeyboardFocus(juce::Component& control)
 {
     control.setWantsKeyboardFocus(false);
     control.setMouseClickGrabsKeyboardFocus(false);
