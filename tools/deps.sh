@@ -14,8 +14,9 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     fonts-dejavu-core
     # The window test: the Standalone app on a virtual X server, real clicks and screenshots.
     xvfb xauth xdotool imagemagick
-    # ... and once more under a window manager, which changes how focus comes back from menus.
-    openbox
+    # ... and once more under a window manager, which changes how focus comes back from menus
+    # (xprop tells when it has taken over the screen).
+    openbox x11-utils
     # Song and reference playback at the host's rate.
     libsoxr-dev)
 

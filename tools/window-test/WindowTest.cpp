@@ -847,12 +847,22 @@ public:
             process.kill();
     }
 
-    // Starts `program` and waits until it manages the screen (it then names the desktop).
+    // Starts `program` and waits until it manages the screen: it then names its own window on
+    // the root window, and last the work area that windows are placed in. (xdotool's desktop
+    // number is no sign of that: it reads 0 before any window manager runs.) On a busy machine the app was otherwise started while the window manager
+    // was still taking over the screen, and the window it made was sized once more behind its
+    // back: the editor opened at 1466 x 939 in a window of 1474 x 1003, the width the window had
+    // before the Standalone gave it its 4 px resizable frame.
     bool start(const juce::String& program)
     {
         if (!process.start(program, 0))
             return false;
-        running = eventually([] { return run({ "xdotool", "get_desktop" }).trim() == "0"; }, 40);
+        running = eventually(
+            [] {
+                const auto root = run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA" });
+                return root.contains("_NET_SUPPORTING_WM_CHECK(WINDOW)") && root.contains("_NET_WORKAREA(CARDINAL)");
+            },
+            40);
         return running;
     }
 
