@@ -128,7 +128,7 @@ void DravonAudioProcessorEditor::resized()
     // The whole canvas shows whatever shape the host gives the window: not every host keeps
     // the window's ratio. The rest of the window shows the background.
     const float k = canvasScale();
-    if (k > 0.0f) // a window of no width has no transform to show it through
+    if (k > 0.0f) // a window of no size has no transform to show it through
         content->setTransform(juce::AffineTransform::scale(k));
 
     // Only a scale the next window would accept is remembered, so a host that briefly makes
