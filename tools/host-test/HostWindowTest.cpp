@@ -12,10 +12,24 @@
 // read from pictures of the X screen, never from the host's components. They are kept in the
 // output folder: both-open.png, after-removal.png, shown-again.png and reopened.png.
 //
-// Usage: vesk_host_window_test <Vesk.vst3 or a file inside it> <output folder>
+// With a window manager (openbox, say) started on the display first, one instance's editor is
+// typed into instead, as a user does in a host's window, where the window manager focuses the
+// host's top-level window on every click: after a click on a control, a click into the file-name
+// box of the song dialog, a typed full path and Return must load the song; a click into the box
+// of the save dialog of "Export 24-bit WAV" (picked with the mouse), Ctrl+A, a typed full path
+// and Return must write the master under the typed name and nothing under the proposed one;
+// with the window hidden and shown again, the reference card's dialog must take a typed path
+// the same way, and with the editor closed and opened again, the song dialog once more.
+// Pictures: typing-opened.png and typing-done.png.
+//
+// Usage: vesk_host_window_test [--window-manager <program>] <Vesk.vst3 or a file inside it>
+//                              <output folder>
 
 #include "tests/common/SyntheticSong.h"
+#include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/ScreenShot.h"
+#include "tools/window-test/TestAudioFiles.h"
+#include "tools/window-test/WindowManager.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +37,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -306,12 +321,298 @@ void checkRemoval(Host& host, Plugin* first, Plugin* second, const juce::File& o
     shotFile.deleteFile();
 }
 
-int runChecks(const juce::StringArray& arguments)
+//==============================================================================
+// Typing in a host's window under a window manager.
+
+// Points on the editor's 1280 x 820 canvas: controls, and spots whose colour tells a state.
+namespace canvas
 {
+const juce::Point<float> liveButton { 259.0f, 48.0f };
+const juce::Point<float> songFill { 298.0f, 35.0f }; // Song's fill: the accent once a song is loaded
+const juce::Point<float> loadButton { 743.0f, 48.0f };
+const juce::Point<float> exportButton { 816.0f, 48.0f };
+const juce::Point<float> referenceCard { 900.0f, 48.0f };
+const juce::Point<float> hearFill { 1040.0f, 36.0f };     // Hear, shown only with a reference loaded
+const juce::Point<float> dialogCard { 348.0f, 300.0f };   // a file dialog's panel, over the spectrum
+const juce::Point<float> fileNameBox { 430.0f, 597.0f };  // in a dialog's file-name box, at this editor's size
+const juce::Rectangle<int> songInfo { 496, 27, 202, 22 }; // the loaded song's name
+constexpr float width = 1280.0f;
+} // namespace canvas
+
+// Limits of the waits for what a typed step brings about; a step that works takes a fraction.
+constexpr int dialogLimitMs = 8000;
+constexpr int loadLimitMs = 15000;
+constexpr int exportLimitMs = 30000;
+
+// The editor as it shows on the screen, and the user's hand on its mouse and keyboard. Each
+// action lets the host's loop run after it, so the plug-in handles a click (and moves the
+// keyboard focus) before the next keys arrive, as it does for a person.
+class Desk
+{
+public:
+    Desk(Host& runningHost, const juce::File& screenFile, const zui::Palette& themePalette)
+        : host(runningHost), shotFile(screenFile), palette(themePalette)
+    {
+    }
+
+    // Waits until the editor shows on the screen, its background from edge to edge; says
+    // whether it did.
+    bool findEditor()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+        return waitForScreen(host, shotFile, [&](const ScreenShot& shot) {
+            editor = shot.boundsOf(palette.background, screen);
+            return std::abs(editor.getWidth() - editorWidth) <= 2 && std::abs(editor.getHeight() - editorHeight) <= 2;
+        });
+    }
+
+    juce::Point<int> at(juce::Point<float> canvasPoint) const
+    {
+        const float scale = static_cast<float>(editor.getWidth()) / canvas::width;
+        return { editor.getX() + static_cast<int>(std::floor(canvasPoint.x * scale)),
+                 editor.getY() + static_cast<int>(std::floor(canvasPoint.y * scale)) };
+    }
+
+    juce::Rectangle<int> area(juce::Rectangle<int> canvasArea) const
+    {
+        const auto topLeft = at(canvasArea.getTopLeft().toFloat());
+        const auto bottomRight = at(canvasArea.getBottomRight().toFloat());
+        return juce::Rectangle<int>::leftTopRightBottom(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+    }
+
+    // A click; `park` then moves the pointer off the editor, so no button stays lit under it
+    // (a hand that has just picked a menu item leaves the pointer where it is).
+    void click(juce::Point<int> point, bool park = true)
+    {
+        xdotool({ "mousemove", "--sync", juce::String(point.x), juce::String(point.y) });
+        host.run(60);
+        xdotool({ "click", "1" });
+        host.run(300);
+        if (park)
+            xdotool({ "mousemove", "--sync", "2040", "710" });
+    }
+
+    void clickOn(juce::Point<float> canvasPoint) { click(at(canvasPoint)); }
+
+    void type(const juce::String& text)
+    {
+        xdotool({ "type", "--delay", "20", text });
+        host.run(200);
+    }
+
+    void press(const juce::String& key)
+    {
+        xdotool({ "key", key });
+        host.run(300);
+    }
+
+    // Runs the host until a picture of the screen shows `colour` at a canvas point (or, with
+    // `shows` false, any other colour there); says whether it did.
+    bool waitForColour(juce::Point<float> canvasPoint, juce::Colour colour, bool shows, int limitMs)
+    {
+        return host.runUntil(
+            [&] {
+                const auto shot = ScreenShot::capture(shotFile);
+                return shot.has_value() && (ScreenShot::distance(shot->at(at(canvasPoint)), colour) <= 3) == shows;
+            },
+            limitMs);
+    }
+
+    bool waitForDialog() { return waitForColour(canvas::dialogCard, palette.panel, true, dialogLimitMs); }
+
+    // After a typed step failed with its dialog still open: Escape closes it (it did before any
+    // mend), so the next step starts from the editor alone. Says whether the dialog is gone.
+    bool closeDialogLeftOpen()
+    {
+        const auto shot = ScreenShot::capture(shotFile);
+        if (!shot.has_value() || ScreenShot::distance(shot->at(at(canvas::dialogCard)), palette.panel) > 3)
+            return true;
+        press("Escape");
+        return waitForColour(canvas::dialogCard, palette.panel, false, dialogLimitMs);
+    }
+
+    // Clicks into the open dialog's file-name box, then types `path` and Return, and Return
+    // again: the first takes the dialog to the file's folder with its name in the box, the
+    // second opens or saves it. With `replace`, Ctrl+A first selects the box's text.
+    void typeIntoFileNameBox(const juce::File& path, bool replace)
+    {
+        click(at(canvas::fileNameBox));
+        if (replace)
+            press("ctrl+a");
+        type(path.getFullPathName());
+        press("Return");
+        host.run(200);
+        press("Return");
+    }
+
+    // Opens the menu of the control at a canvas point and clicks its `item`th of `items` equally
+    // tall items with the mouse; says whether the menu opened.
+    bool pickFromMenu(juce::Point<float> opener, int item, int items)
+    {
+        clickOn(opener);
+        std::vector<ScreenWindow> menus;
+        host.runUntil(
+            [&menus] {
+                menus = findMenus();
+                return !menus.empty();
+            },
+            dialogLimitMs);
+        if (menus.size() != 1)
+            return false;
+        const auto menu = menus.front().bounds;
+        host.run(300); // a menu ignores a click in its first moments
+        click({ menu.getCentreX(), menu.getY() + menu.getHeight() * (2 * item + 1) / (2 * items) }, false);
+        return true;
+    }
+
+    std::optional<ScreenShot> picture() const { return ScreenShot::capture(shotFile); }
+
+    Host& host;
+
+private:
+    juce::File shotFile;
+    zui::Palette palette;
+    juce::Rectangle<int> editor;
+};
+
+// The song dialog behind Load, after a click on a control: a click into its file-name box and
+// a typed full path load the song. Says whether the editor was left with no dialog open.
+bool checkTypedSong(Desk& desk, const juce::File& song, const juce::String& when, const std::function<bool()>& loaded)
+{
+    desk.clickOn(canvas::liveButton);
+    desk.clickOn(canvas::loadButton);
+    const bool opened = desk.waitForDialog();
+    check(opened, when + "Load opens the song dialog");
+    if (!opened)
+        return true;
+    desk.typeIntoFileNameBox(song, false);
+    check(desk.host.runUntil(loaded, loadLimitMs),
+          when + "a click into its file-name box and a typed full path load " + song.getFileName());
+    return desk.closeDialogLeftOpen();
+}
+
+// "Export 24-bit WAV" picked with the mouse: a click into the save dialog's file-name box,
+// Ctrl+A and a typed full path write the master there, and nothing under the proposed name.
+bool checkTypedExport(Desk& desk, const juce::File& song, const juce::File& typed, const zui::Palette& p)
+{
+    const auto proposed = song.getSiblingFile(song.getFileNameWithoutExtension() + " (Vesk master).wav");
+    check(desk.pickFromMenu(canvas::exportButton, 0, 2), "Export opens its menu");
+    const bool opened = desk.waitForDialog();
+    check(opened, "\"Export 24-bit WAV\" picked with the mouse opens the save dialog");
+    if (!opened)
+        return true;
+    desk.typeIntoFileNameBox(typed, true);
+    check(desk.host.runUntil([&] { return isTwentyFourBitMaster(typed); }, exportLimitMs),
+          "a click into its file-name box, Ctrl+A and a typed full path write the master under the typed name");
+    check(!proposed.exists(), "and nothing under the proposed name");
+    if (!desk.closeDialogLeftOpen())
+        return false;
+    // The export ends with a message box over the editor, which Return closes.
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    if (desk.waitForColour({ 224.5f, 48.0f }, veiled, true, loadLimitMs))
+        desk.press("Return");
+    check(desk.waitForColour({ 224.5f, 48.0f }, p.panel, true, dialogLimitMs),
+          "Return closes the export's message box");
+    return true;
+}
+
+// The reference card's dialog, after a click on a control: a click into its file-name box and
+// a typed full path load the reference.
+bool checkTypedReference(Desk& desk, const juce::File& reference, const zui::Palette& p)
+{
+    desk.clickOn(canvas::liveButton);
+    desk.clickOn(canvas::referenceCard);
+    const bool opened = desk.waitForDialog();
+    check(opened, "shown again: the empty reference card opens its dialog");
+    if (!opened)
+        return true;
+    desk.typeIntoFileNameBox(reference, false);
+    check(desk.waitForColour(canvas::hearFill, p.control, true, loadLimitMs),
+          "shown again: a click into its file-name box and a typed full path load the reference (the card shows Hear)");
+    return desk.closeDialogLeftOpen();
+}
+
+// One instance's editor in a host's window under a window manager, typed into as above.
+void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, const juce::File& output)
+{
+    const auto shotFile = output.getChildFile("screen.png");
+    const auto palette = zui::Palette::forTheme(0);
+    const auto music = home.getChildFile("Music");
+    music.createDirectory();
+    const auto song = music.getChildFile("Mix.wav"), otherSong = music.getChildFile("Other mix.wav"),
+               reference = music.getChildFile("Ref.wav"), master = music.getChildFile("Typed master.wav");
+    check(writeSong(song, 220.0) && writeSong(otherSong, 275.0) && writeSong(reference, 330.0),
+          "the songs and the reference are written");
+
+    Desk desk(host, shotFile, palette);
+    auto window = std::make_unique<EditorWindow>(plugin, firstPlace);
+    check(window->hasEditor(), "the instance makes an editor");
+    bool found = desk.findEditor();
+    check(found, "the editor draws the plug-in's window");
+    if (!found)
+        return;
+    if (const auto shot = desk.picture())
+        shot->save(output.getChildFile("typing-opened.png"), { 0, 0, 2048, 720 });
+
+    const auto songLights = [&] {
+        const auto shot = desk.picture();
+        return shot.has_value() && ScreenShot::distance(shot->at(desk.at(canvas::songFill)), palette.accent) <= 3;
+    };
+    if (!checkTypedSong(desk, song, "", songLights))
+        return;
+    if (!songLights())
+        std::cout << "  (no export is tried without a song)" << std::endl;
+    else if (!checkTypedExport(desk, song, master, palette))
+        return;
+
+    // Hidden and shown again, as a host that keeps its plug-in windows reopens one.
+    window->setVisible(false);
+    host.run(300);
+    window->setVisible(true);
+    found = desk.findEditor();
+    check(found, "shown again, the editor draws the plug-in's window");
+    if (!found || !checkTypedReference(desk, reference, palette))
+        return;
+
+    // Closed and opened again: a new editor of the same instance.
+    window.reset();
+    host.run(300);
+    window = std::make_unique<EditorWindow>(plugin, firstPlace);
+    found = desk.findEditor();
+    check(found, "opened again, the editor draws the plug-in's window");
+    if (!found)
+        return;
+    const auto before = desk.picture();
+    const auto songNameChanged = [&] {
+        const auto shot = desk.picture();
+        return before.has_value() && shot.has_value()
+               && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
+    };
+    checkTypedSong(desk, otherSong, "opened again: ", songNameChanged);
+    if (const auto shot = desk.picture())
+        shot->save(output.getChildFile("typing-done.png"), { 0, 0, 2048, 720 });
+    shotFile.deleteFile();
+}
+
+int runChecks(juce::StringArray arguments)
+{
+    juce::String windowManagerProgram;
+    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
+    {
+        windowManagerProgram = arguments[1];
+        arguments.removeRange(0, 2);
+    }
     if (arguments.size() < 2)
     {
-        std::cerr << "usage: vesk_host_window_test <Vesk.vst3 or a file inside it> <output folder>\n";
+        std::cerr << "usage: vesk_host_window_test [--window-manager <program>] <Vesk.vst3 or a file inside it> "
+                     "<output folder>\n";
         return 2;
+    }
+    WindowManager windowManager;
+    if (windowManagerProgram.isNotEmpty() && !windowManager.start(windowManagerProgram))
+    {
+        std::cerr << "The window manager " << windowManagerProgram << " did not start.\n";
+        return 1;
     }
     // A home of its own: the editors open in the first theme at the scale given here, whatever
     // an earlier run or a user left in the settings file.
@@ -332,11 +633,21 @@ int runChecks(const juce::StringArray& arguments)
         if (description.has_value())
         {
             Host host(format, *description);
-            auto* first = host.add();
-            auto* second = host.add();
-            check(first != nullptr && second != nullptr, "two instances of the plug-in");
-            if (first != nullptr && second != nullptr)
-                checkRemoval(host, first, second, output);
+            if (windowManager.isRunning())
+            {
+                auto* plugin = host.add();
+                check(plugin != nullptr, "an instance of the plug-in");
+                if (plugin != nullptr)
+                    checkTypingAfterClicks(host, *plugin, home, output);
+            }
+            else
+            {
+                auto* first = host.add();
+                auto* second = host.add();
+                check(first != nullptr && second != nullptr, "two instances of the plug-in");
+                if (first != nullptr && second != nullptr)
+                    checkRemoval(host, first, second, output);
+            }
         }
     }
     home.deleteRecursively();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+// What the window tests do on the X display through its command-line tools: run a command,
+// send real clicks and keys with xdotool, find the windows shown, and wait for a condition.
+
+// A window on the screen: its X id and its bounds.
+struct ScreenWindow
+{
+    juce::String id;
+    juce::Rectangle<int> bounds;
+};
+
+void pause(int ms);
+
+// Runs a command to its end (ended after `timeoutMs`) and returns what it printed.
+juce::String runCommand(const juce::StringArray& command, int timeoutMs = 10000);
+
+void xdotool(const juce::StringArray& arguments);
+
+// The shown windows whose name matches `namePattern` (a regular expression), with a size,
+// bottom-most first.
+std::vector<ScreenWindow> findShownWindows(const juce::String& namePattern);
+
+// The popup menus shown, each a window of its own named "menu", top-most last.
+std::vector<ScreenWindow> findMenus();
+
+// Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
+// it did.
+bool eventually(const std::function<bool()>& holds, int attempts = 20);
