@@ -8,8 +8,15 @@ std::optional<ScreenShot> ScreenShot::capture(const juce::File& file)
 {
     file.deleteFile();
     juce::ChildProcess import;
-    if (!import.start(juce::StringArray { "import", "-window", "root", file.getFullPathName() }, 0)
-        || !import.waitForProcessToFinish(20000) || import.getExitCode() != 0)
+    if (!import.start(juce::StringArray { "import", "-window", "root", file.getFullPathName() }, 0))
+        return std::nullopt;
+    if (!import.waitForProcessToFinish(20000))
+    {
+        // Ended here, or it would go on and write its late picture over the next one's file.
+        import.kill();
+        return std::nullopt;
+    }
+    if (import.getExitCode() != 0)
         return std::nullopt;
     auto picture = juce::ImageFileFormat::loadFrom(file);
     if (!picture.isValid())

@@ -33,7 +33,10 @@
 // With a window manager (openbox, say) started on the display first, only the "Paper" run is
 // made: how the keyboard comes back from a menu differs with and without one.
 
+#include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/ScreenShot.h"
+#include "tools/window-test/TestAudioFiles.h"
+#include "tools/window-test/WindowManager.h"
 #include "ui/kit/Palette.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -47,7 +50,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace
@@ -63,8 +65,6 @@ const juce::Point<int> tabCentres[] { { 101, 458 }, { 271, 458 }, { 441, 458 }, 
 // The left end of a file dialog's file-name box, where the save dialog's proposed name lies.
 const juce::Rectangle<int> proposedNameInBox { 388, 566, 90, 13 };
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 int failures = 0;
 
 void check(bool ok, const juce::String& what)
@@ -74,53 +74,33 @@ void check(bool ok, const juce::String& what)
         ++failures;
 }
 
-// Runs a command to its end and returns what it printed.
-juce::String run(const juce::StringArray& command, int timeoutMs = 10000)
+// Thrown where a failed check leaves the app in a state the later checks of the run cannot
+// start from (a dialog left open): the run ends there, with its failure read first, instead of
+// every later step waiting out its limit.
+struct RunEnded
 {
-    juce::ChildProcess process;
-    if (!process.start(command, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish(timeoutMs))
-        process.kill();
-    return output;
-}
-
-void xdotool(const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray(arguments);
-    run(command);
-}
-
-// The app's top-level window: its X id and its bounds on the screen.
-struct Window
-{
-    juce::String id;
-    juce::Rectangle<int> bounds;
 };
 
-std::optional<Window> findWindow(int timeoutMs)
+void checkOrEndRun(bool ok, const juce::String& what)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        const auto ids = juce::StringArray::fromLines(run({ "xdotool", "search", "--name", "^Vesk$" }).trim());
-        if (ids.size() > 0 && ids[0].isNotEmpty())
-        {
-            juce::StringPairArray values;
-            for (const auto& line :
-                 juce::StringArray::fromLines(run({ "xdotool", "getwindowgeometry", "--shell", ids[0] })))
-                values.set(line.upToFirstOccurrenceOf("=", false, false),
-                           line.fromFirstOccurrenceOf("=", false, false));
-            const juce::Rectangle<int> bounds(values["X"].getIntValue(), values["Y"].getIntValue(),
-                                              values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
-            if (!bounds.isEmpty())
-                return Window { ids[0], bounds };
-        }
-        pause(100);
-    }
-    return std::nullopt;
+    check(ok, what);
+    if (!ok)
+        throw RunEnded {};
+}
+
+// The app's top-level window.
+std::optional<ScreenWindow> findWindow(int timeoutMs)
+{
+    std::optional<ScreenWindow> found;
+    eventually(
+        [&found] {
+            const auto windows = findShownWindows("^Vesk$");
+            if (!windows.empty())
+                found = windows.front();
+            return found.has_value();
+        },
+        std::max(1, timeoutMs / 150));
+    return found;
 }
 
 // The running app and what the test knows of its editor on the screen.
@@ -168,7 +148,7 @@ public:
         return {};
     }
 
-    Window window;
+    ScreenWindow window;
 
 private:
     juce::ChildProcess process;
@@ -201,19 +181,6 @@ void clickAt(juce::Point<int> point)
     xdotool({ "click", "1" });
     pause(60);
     xdotool({ "mousemove", "--sync", "0", "0" });
-}
-
-// Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
-// it did.
-bool eventually(const std::function<bool()>& holds, int attempts = 20)
-{
-    for (int attempt = 0; attempt < attempts; ++attempt)
-    {
-        pause(150);
-        if (holds())
-            return true;
-    }
-    return false;
 }
 
 bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
@@ -353,30 +320,10 @@ void checkPages(juce::Rectangle<int> editor, const zui::Palette& p, const juce::
     }
 }
 
-// The popup menus the app shows, each a window of its own named "menu", top-most last.
-std::vector<Window> findMenus()
-{
-    std::vector<Window> menus;
-    for (const auto& id :
-         juce::StringArray::fromLines(run({ "xdotool", "search", "--onlyvisible", "--name", "^menu$" }).trim()))
-    {
-        if (id.isEmpty())
-            continue;
-        juce::StringPairArray values;
-        for (const auto& line : juce::StringArray::fromLines(run({ "xdotool", "getwindowgeometry", "--shell", id })))
-            values.set(line.upToFirstOccurrenceOf("=", false, false), line.fromFirstOccurrenceOf("=", false, false));
-        const juce::Rectangle<int> bounds(values["X"].getIntValue(), values["Y"].getIntValue(),
-                                          values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue());
-        if (!bounds.isEmpty())
-            menus.push_back({ id, bounds });
-    }
-    return menus;
-}
-
 // The menus on the screen once one has opened, or none after a wait.
-std::vector<Window> waitForMenus()
+std::vector<ScreenWindow> waitForMenus()
 {
-    std::vector<Window> menus;
+    std::vector<ScreenWindow> menus;
     eventually([&menus] {
         menus = findMenus();
         return !menus.empty();
@@ -543,30 +490,6 @@ void checkReturnAtStart(juce::Rectangle<int> editor, const zui::Palette& p, cons
           theme + ": a click on an empty spot and Return at the start leave A / B off");
 }
 
-// A stereo WAV file of a few seconds of two tones, which the app decodes and analyses.
-bool writeSong(const juce::File& file, double frequency)
-{
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(file);
-    if (!stream->openedOk())
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), 44100.0, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    juce::AudioBuffer<float> buffer(2, 6 * 44100);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const double t = i / 44100.0;
-        buffer.setSample(0, i,
-                         0.2f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * frequency * t)));
-        buffer.setSample(
-            1, i, 0.2f * static_cast<float>(std::sin(2.0 * juce::MathConstants<double>::pi * 1.5 * frequency * t)));
-    }
-    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-}
-
 // The song and the two references the "Paper" run loads.
 struct KeyFiles
 {
@@ -582,17 +505,6 @@ KeyFiles makeKeyFiles(const juce::File& home)
         writeSong(files.song, 220.0) && writeSong(files.reference, 330.0) && writeSong(files.otherReference, 440.0);
     check(written, "the song and references for the key checks are written");
     return files;
-}
-
-// A WAV file of two channels at 24 bits with audio in it.
-bool isTwentyFourBitMaster(const juce::File& file)
-{
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return false;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
-    return reader != nullptr && reader->numChannels == 2 && reader->bitsPerSample == 24 && reader->lengthInSamples > 0;
 }
 
 // Loop clicked, then an empty spot, then Return: Loop stays on.
@@ -631,7 +543,7 @@ void checkEscapeClosesTheSongDialog(juce::Rectangle<int> editor, const zui::Pale
     clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
     check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Load opens the song dialog");
-    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the song dialog");
+    checkOrEndRun(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the song dialog");
     shot = ScreenShot::capture(shotFile);
     check(shot.has_value() && colourIs(*shot, onScreen(editor, songFill.x, songFill.y), p.control, 3),
           theme + ": and no song is loaded (Song stays unlit)");
@@ -642,7 +554,8 @@ void checkEscapeClosesTheSongDialog(juce::Rectangle<int> editor, const zui::Pale
     check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Load opens the song dialog again");
     clickAt(onScreen(editor, 560.0f, 196.0f));
     pause(300);
-    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape while the path is edited closes the song dialog");
+    checkOrEndRun(escapeClosesDialog(editor, p, shotFile),
+                  theme + ": Escape while the path is edited closes the song dialog");
 }
 
 // Each item of the Export menu picked with the mouse, its save dialog closed with Escape at
@@ -656,7 +569,8 @@ void checkEscapeClosesTheExportDialogs(juce::Rectangle<int> editor, const zui::P
         check(pickFromMenu(editor, { 816.0f, 48.0f }, item, 2), theme + ": Export opens its menu");
         std::optional<ScreenShot> shot;
         check(waitForFileDialog(editor, p, shotFile, shot), theme + ": " + what + " opens the save dialog");
-        check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the save dialog of " + what);
+        checkOrEndRun(escapeClosesDialog(editor, p, shotFile),
+                      theme + ": Escape at once closes the save dialog of " + what);
     }
 }
 
@@ -705,7 +619,7 @@ void checkReferenceTypedPaths(juce::Rectangle<int> editor, const zui::Palette& p
     std::optional<ScreenShot> shot;
     clickAt(onScreen(editor, 900.0f, 48.0f));
     check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the empty reference card opens the dialog");
-    check(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the reference dialog");
+    checkOrEndRun(escapeClosesDialog(editor, p, shotFile), theme + ": Escape at once closes the reference dialog");
     clickAt(onScreen(editor, 900.0f, 48.0f));
     check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the empty reference card opens the dialog again");
     typePathAndOpen(files.reference);
@@ -714,8 +628,8 @@ void checkReferenceTypedPaths(juce::Rectangle<int> editor, const zui::Palette& p
     check(pickFromMenu(editor, { 900.0f, 48.0f }, 0, 2), theme + ": the card with a reference opens its menu");
     check(waitForFileDialog(editor, p, shotFile, shot),
           theme + ": \"Load another reference...\" picked with the mouse opens the dialog");
-    check(escapeClosesDialog(editor, p, shotFile),
-          theme + ": Escape at once closes the dialog of \"Load another reference...\"");
+    checkOrEndRun(escapeClosesDialog(editor, p, shotFile),
+                  theme + ": Escape at once closes the dialog of \"Load another reference...\"");
     const auto before = ScreenShot::capture(shotFile);
 
     check(pickFromMenu(editor, { 900.0f, 48.0f }, 0, 2), theme + ": the card with a reference opens its menu");
@@ -795,7 +709,7 @@ void dragCorner(juce::Rectangle<int> editor, int dx, int dy)
 }
 
 // Clicks the close button of the app's title bar (drawn by the framework at the right end).
-void clickCloseButton(const Window& window, juce::Rectangle<int> editor)
+void clickCloseButton(const ScreenWindow& window, juce::Rectangle<int> editor)
 {
     const int border = editor.getX() - window.bounds.getX();
     constexpr int titleBarHeight = 26;
@@ -837,41 +751,6 @@ void useHome(const juce::File& home)
     unsetenv("XDG_CONFIG_HOME");
 }
 
-// A window manager on the display for the whole run, stopped at the end.
-class WindowManager
-{
-public:
-    ~WindowManager()
-    {
-        if (process.isRunning())
-            process.kill();
-    }
-
-    // Starts `program` and waits until it manages the screen: it then names its own window on
-    // the root window, and last the work area that windows are placed in. (xdotool's desktop
-    // number is no sign of that: it reads 0 before any window manager runs.) On a busy machine the app was otherwise started while the window manager
-    // was still taking over the screen, and the window it made was sized once more behind its
-    // back: the editor opened at 1466 x 939 in a window of 1474 x 1003, the width the window had
-    // before the Standalone gave it its 4 px resizable frame.
-    bool start(const juce::String& program)
-    {
-        if (!process.start(program, 0))
-            return false;
-        running = eventually(
-            [] {
-                const auto root = run({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA" });
-                return root.contains("_NET_SUPPORTING_WM_CHECK(WINDOW)") && root.contains("_NET_WORKAREA(CARDINAL)");
-            },
-            40);
-        return running;
-    }
-
-    bool isRunning() const noexcept { return running; }
-
-private:
-    juce::ChildProcess process;
-    bool running = false;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -950,20 +829,26 @@ int main(int argc, char** argv)
         }
         std::optional<KeyFiles> keyFiles;
         if (theme == keysTheme)
-        {
-            keyFiles = makeKeyFiles(home);
-            checkEscapeClosesTheSongDialog(editor, palette, themeName, shotFile);
-            clickAt(onScreen(editor, 743.0f, 48.0f));
-            std::optional<ScreenShot> shot;
-            check(waitForFileDialog(editor, palette, shotFile, shot), themeName + ": Load opens the song dialog");
-            typePathAndOpen(keyFiles->song);
-            check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
-                  themeName + ": the typed song loads (Song lights)");
-            checkReturnAfterAClick(editor, palette, themeName, shotFile);
-            checkEscapeClosesTheExportDialogs(editor, palette, themeName, shotFile);
-            checkExportTypedName(editor, palette, themeName, *keyFiles, shotFile, output);
-            checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
-        }
+            try
+            {
+                keyFiles = makeKeyFiles(home);
+                checkEscapeClosesTheSongDialog(editor, palette, themeName, shotFile);
+                clickAt(onScreen(editor, 743.0f, 48.0f));
+                std::optional<ScreenShot> shot;
+                check(waitForFileDialog(editor, palette, shotFile, shot), themeName + ": Load opens the song dialog");
+                typePathAndOpen(keyFiles->song);
+                check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
+                      themeName + ": the typed song loads (Song lights)");
+                checkReturnAfterAClick(editor, palette, themeName, shotFile);
+                checkEscapeClosesTheExportDialogs(editor, palette, themeName, shotFile);
+                checkExportTypedName(editor, palette, themeName, *keyFiles, shotFile, output);
+                checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
+            }
+            catch (const RunEnded&)
+            {
+                std::cout << "  " << themeName << ": the rest of this run is skipped; the app is ended" << std::endl;
+                continue; // the app goes with `running`
+            }
 
         auto last = editor;
         if (theme == 0)
