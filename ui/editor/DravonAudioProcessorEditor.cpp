@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -35,7 +36,7 @@ bool fitsUserArea(juce::Point<int> windowSize, juce::Rectangle<int> userArea)
 } // namespace
 
 DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner)
-    : DravonAudioProcessorEditor(audioProcessor, owner, mainDisplayUserArea())
+    : DravonAudioProcessorEditor(audioProcessor, owner, openingDisplayUserArea())
 {
 }
 
@@ -103,11 +104,33 @@ juce::Point<int> DravonAudioProcessorEditor::windowSizeFor(double scale)
     return { static_cast<int>(std::round(canvasWidth * scale)), static_cast<int>(std::round(canvasHeight * scale)) };
 }
 
-std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::mainDisplayUserArea()
+std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::openingDisplayUserArea()
 {
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        return display->userArea;
-    return std::nullopt;
+    // Fitted to the main display instead, a window opened on a larger screen beside it came up
+    // small, and the next resize stored that smaller scale over the user's own.
+    return userAreaAt(juce::Desktop::getInstance().getDisplays().displays, juce::Desktop::getMousePosition());
+}
+
+std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::userAreaAt(
+    const juce::Array<juce::Displays::Display>& displays, juce::Point<int> point)
+{
+    const juce::Displays::Display* nearest = nullptr;
+    double nearestDistance = std::numeric_limits<double>::max();
+    const auto at = point.toDouble();
+    for (const auto& display : displays)
+    {
+        if (display.totalArea.contains(point))
+            return display.userArea;
+        const double distance = display.totalArea.toDouble().getConstrainedPoint(at).getDistanceFrom(at);
+        if (distance < nearestDistance)
+        {
+            nearest = &display;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest == nullptr)
+        return std::nullopt;
+    return nearest->userArea;
 }
 
 //==============================================================================

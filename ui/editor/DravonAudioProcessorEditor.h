@@ -22,14 +22,14 @@ class DravonAudioProcessorEditor : public juce::AudioProcessorEditor, public juc
 public:
     static constexpr double minScale = 0.6;
     static constexpr double maxScale = 1.6;
-    // The largest scale chosen automatically, and the scale when no main display is known.
+    // The largest scale chosen automatically, and the scale when no display is known.
     static constexpr double automaticScaleLimit = 1.15;
 
     // For the audio processor the host talks to, through what the editor may use of it.
     DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor);
 
-    // With the main display's user area given (the part the task bar leaves free; nullopt
-    // when no main display is known) instead of asking the desktop.
+    // With the user area of the display it opens on given (the part the task bar leaves
+    // free; nullopt when no display is known) instead of asking the desktop.
     DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor,
                                std::optional<juce::Rectangle<int>> userArea);
 
@@ -46,8 +46,14 @@ public:
     // The window size for a scale, each side rounded with halves away from zero.
     static juce::Point<int> windowSizeFor(double scale);
 
-    // The user area of the desktop's main display; nullopt when there is none.
-    static std::optional<juce::Rectangle<int>> mainDisplayUserArea();
+    // The user area of the display the window opens on: the one under the mouse pointer, where
+    // the user has just clicked in the host to open it; nullopt when no display is known.
+    static std::optional<juce::Rectangle<int>> openingDisplayUserArea();
+
+    // Of `displays`, the user area of the one that holds `point`, or else of the one nearest
+    // to it; nullopt when there is none.
+    static std::optional<juce::Rectangle<int>> userAreaAt(const juce::Array<juce::Displays::Display>& displays,
+                                                          juce::Point<int> point);
 
     void parentHierarchyChanged() override;
     void paint(juce::Graphics& g) override;

@@ -158,8 +158,8 @@ TEST_F(EditorWindow, AStoredScaleTooLargeForTheScreenComesDownToTheLargestThatFi
     };
     for (const auto& c : cases)
     {
-        const juce::String what = juce::String(c.stored) + " on "
-                                  + (c.area.has_value() ? c.area->toString() : juce::String("no display"));
+        const juce::String what =
+            juce::String(c.stored) + " on " + (c.area.has_value() ? c.area->toString() : juce::String("no display"));
         settings().setValue("scale", c.stored);
         {
             DravonAudioProcessorEditor editor(processor, processor, c.area);
@@ -173,6 +173,61 @@ TEST_F(EditorWindow, AStoredScaleTooLargeForTheScreenComesDownToTheLargestThatFi
         }
         EXPECT_EQ(settings().getValue("scale"), c.stored) << what << ": opening the window writes no scale";
     }
+}
+
+// A laptop's 1366 x 768 main display with a 2560 x 1440 screen to its right, each with a
+// task bar along its bottom.
+juce::Displays::Display display(bool isMain, juce::Rectangle<int> total)
+{
+    juce::Displays::Display d {};
+    d.isMain = isMain;
+    d.totalArea = total;
+    d.userArea = total.withTrimmedBottom(40);
+    d.scale = 1.0;
+    d.dpi = 96.0;
+    return d;
+}
+
+TEST_F(EditorWindow, TheWindowFitsTheScreenItOpensOn)
+{
+    const auto laptop = display(true, { 0, 0, 1366, 768 });
+    const auto large = display(false, { 1366, 0, 2560, 1440 });
+    const juce::Array<juce::Displays::Display> both { laptop, large };
+
+    // The display under the pointer, or the nearest one when the pointer is on neither.
+    const struct
+    {
+        const char* what;
+        juce::Point<int> pointer;
+        Area expected;
+    } places[] {
+        { "on the laptop", { 700, 400 }, laptop.userArea },
+        { "on the large screen", { 2000, 900 }, large.userArea },
+        { "on the large screen's first column", { 1366, 0 }, large.userArea },
+        { "below the laptop, nearer to it", { 600, 1000 }, laptop.userArea },
+        { "below the laptop, nearer to the large screen", { 1360, 1400 }, large.userArea },
+        { "left of everything", { -500, 100 }, laptop.userArea },
+    };
+    for (const auto& place : places)
+        EXPECT_EQ(DravonAudioProcessorEditor::userAreaAt(both, place.pointer), place.expected) << place.what;
+    EXPECT_EQ(DravonAudioProcessorEditor::userAreaAt({}, { 10, 10 }), std::nullopt) << "no display";
+
+    // A stored 1.3 opens as stored on the large screen and comes down to fit the laptop.
+    settings().setValue("scale", "1.3");
+    {
+        DravonAudioProcessorEditor onLarge(processor, processor,
+                                           DravonAudioProcessorEditor::userAreaAt(both, { 2000, 900 }));
+        EXPECT_EQ(onLarge.getWidth(), 1664);
+        EXPECT_EQ(onLarge.getHeight(), 1066);
+    }
+    {
+        DravonAudioProcessorEditor onLaptop(processor, processor,
+                                            DravonAudioProcessorEditor::userAreaAt(both, { 700, 400 }));
+        // (728 - 90) / 820 decides: 996 x 638.
+        EXPECT_EQ(onLaptop.getWidth(), 996);
+        EXPECT_EQ(onLaptop.getHeight(), 638);
+    }
+    EXPECT_EQ(settings().getValue("scale"), "1.3") << "opening the window writes no scale";
 }
 
 TEST_F(EditorWindow, AHostThatIgnoresTheRatioStillShowsTheWholeCanvas)
@@ -213,8 +268,9 @@ TEST_F(EditorWindow, AHostThatIgnoresTheRatioStillShowsTheWholeCanvas)
         const uitest::ComponentRender picture(editor, 1.0f);
         const auto coach = content.coachPanel.getBounds().toDouble();
         const juce::Point<double> coachCorner(coach.getRight() - 8.0, coach.getBottom() - 8.0);
-        EXPECT_EQ(picture.pixel(static_cast<int>(coachCorner.x * size.scale), static_cast<int>(coachCorner.y * size.scale)),
-                  p.panel)
+        EXPECT_EQ(
+            picture.pixel(static_cast<int>(coachCorner.x * size.scale), static_cast<int>(coachCorner.y * size.scale)),
+            p.panel)
             << what;
         if (shown.getRight() < size.width - 2)
         {
