@@ -20,13 +20,13 @@ void FileDialogEscape::watch(juce::Component& dialog)
 {
     stop();
     forEachWithin(dialog, [this](juce::Component& c) {
-        if (auto* button = dynamic_cast<juce::Button*>(&c); button != nullptr && button->isRegisteredForShortcut(escape))
+        if (auto* button = dynamic_cast<juce::Button*>(&c);
+            button != nullptr && button->isRegisteredForShortcut(escape))
             cancelButton = button;
     });
     if (cancelButton == nullptr)
         return;
-    // Keys that no part of the dialog uses pass the dialog itself on their way up.
-    listenTo(dialog);
+    // Escape that no text box takes reaches the Cancel button on its own.
     forEachWithin(dialog, [this](juce::Component& c) {
         if (dynamic_cast<juce::TextEditor*>(&c) != nullptr)
             listenTo(c);

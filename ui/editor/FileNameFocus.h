@@ -25,7 +25,6 @@ public:
     void hold(juce::Component& dialog, juce::TextEditor& nameBox);
     // Stops keeping the keyboard in the box (the box keeps it if it has it).
     void release();
-    bool isHolding() const noexcept { return nameBox != nullptr; }
 
 private:
     // A click anywhere in the dialog is the user's own choice of where the keyboard goes.
