@@ -13,7 +13,6 @@
 #include "ui/editor/ContentMessageBox.h"
 #include "ui/editor/DynPage.h"
 #include "ui/editor/FileDialogEscape.h"
-#include "ui/editor/FileNameFocus.h"
 #include "ui/editor/OutPage.h"
 #include "ui/editor/RefCard.h"
 #include "ui/editor/SpacePage.h"
@@ -208,8 +207,6 @@ private:
     std::vector<float> pullLeft, pullRight;
     // The one open or save dialog in flight.
     std::unique_ptr<juce::FileChooser> fileChooser;
-    // Keeps the keyboard in a framework dialog's file-name box until the user acts in it.
-    FileNameFocus fileNameFocus;
     // Escape anywhere in a framework dialog cancels it.
     FileDialogEscape fileDialogEscape;
 

@@ -157,7 +157,9 @@ void DravonContent::openAudioFileChooser(bool forReference)
 
 // A framework dialog (where the system has no native one) takes the editor's look, and the
 // keyboard goes to its file-name box, so a path or a name typed at once lands there (the box
-// selects its text when focused, so typing replaces a proposed name); Escape cancels it from
+// selects its text when focused, so typing replaces a proposed name); it keeps the keyboard when
+// the window gets the system's focus back after a menu picked with the mouse, or after a click
+// in a host's window (the framework's mend in patches/). Escape cancels the dialog from
 // anywhere, the box included.
 void DravonContent::fitFileDialog()
 {
@@ -166,7 +168,7 @@ void DravonContent::fitFileDialog()
         return;
     fileDialogEscape.watch(*dialog);
     if (auto* box = fileNameBoxOf(*dialog))
-        fileNameFocus.hold(*dialog, *box);
+        box->grabKeyboardFocus();
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
