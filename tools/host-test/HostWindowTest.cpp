@@ -389,7 +389,7 @@ public:
         xdotool({ "click", "1" });
         host.run(300);
         if (park)
-            xdotool({ "mousemove", "--sync", "2040", "710" });
+            xdotool({ "mousemove", "--sync", "2040", "710" }); // the screen's far corner
     }
 
     void clickOn(juce::Point<float> canvasPoint) { click(at(canvasPoint)); }
@@ -412,20 +412,20 @@ public:
     {
         return host.runUntil(
             [&] {
-                const auto shot = ScreenShot::capture(shotFile);
-                return shot.has_value() && (ScreenShot::distance(shot->at(at(canvasPoint)), colour) <= 3) == shows;
+                const auto shot = picture();
+                return shot.has_value() && showsColour(*shot, canvasPoint, colour) == shows;
             },
             limitMs);
     }
 
     bool waitForDialog() { return waitForColour(canvas::dialogCard, palette.panel, true, dialogLimitMs); }
 
-    // After a typed step failed with its dialog still open: Escape closes it (it did before any
-    // mend), so the next step starts from the editor alone. Says whether the dialog is gone.
+    // After a typed step failed with its dialog still open: Escape closes it wherever the
+    // keyboard is, so the next step starts from the editor alone. Says whether the dialog is gone.
     bool closeDialogLeftOpen()
     {
-        const auto shot = ScreenShot::capture(shotFile);
-        if (!shot.has_value() || ScreenShot::distance(shot->at(at(canvas::dialogCard)), palette.panel) > 3)
+        const auto shot = picture();
+        if (!shot.has_value() || !showsColour(*shot, canvas::dialogCard, palette.panel))
             return true;
         press("Escape");
         return waitForColour(canvas::dialogCard, palette.panel, false, dialogLimitMs);
@@ -466,6 +466,11 @@ public:
     }
 
     std::optional<ScreenShot> picture() const { return ScreenShot::capture(shotFile); }
+
+    bool showsColour(const ScreenShot& shot, juce::Point<float> canvasPoint, juce::Colour colour) const
+    {
+        return ScreenShot::distance(shot.at(at(canvasPoint)), colour) <= 3;
+    }
 
     Host& host;
 
@@ -556,7 +561,7 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
 
     const auto songLights = [&] {
         const auto shot = desk.picture();
-        return shot.has_value() && ScreenShot::distance(shot->at(desk.at(canvas::songFill)), palette.accent) <= 3;
+        return shot.has_value() && desk.showsColour(*shot, canvas::songFill, palette.accent);
     };
     if (!checkTypedSong(desk, song, "", songLights))
         return;
