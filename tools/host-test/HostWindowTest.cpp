@@ -334,6 +334,7 @@ const juce::Point<float> exportButton { 816.0f, 48.0f };
 const juce::Point<float> referenceCard { 900.0f, 48.0f };
 const juce::Point<float> hearFill { 1040.0f, 36.0f };     // Hear, shown only with a reference loaded
 const juce::Point<float> dialogCard { 348.0f, 300.0f };   // a file dialog's panel, over the spectrum
+const juce::Point<float> transportCard { 224.5f, 48.0f }; // veiled while a message box shows
 const juce::Point<float> fileNameBox { 430.0f, 597.0f };  // in a dialog's file-name box, at this editor's size
 const juce::Rectangle<int> songInfo { 496, 27, 202, 22 }; // the loaded song's name
 constexpr float width = 1280.0f;
@@ -514,9 +515,9 @@ bool checkTypedExport(Desk& desk, const juce::File& song, const juce::File& type
         return false;
     // The export ends with a message box over the editor, which Return closes.
     const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
-    if (desk.waitForColour({ 224.5f, 48.0f }, veiled, true, loadLimitMs))
+    if (desk.waitForColour(canvas::transportCard, veiled, true, loadLimitMs))
         desk.press("Return");
-    check(desk.waitForColour({ 224.5f, 48.0f }, p.panel, true, dialogLimitMs),
+    check(desk.waitForColour(canvas::transportCard, p.panel, true, dialogLimitMs),
           "Return closes the export's message box");
     return true;
 }
