@@ -23,11 +23,11 @@ juce::String runCommand(const juce::StringArray& command, int timeoutMs = 10000)
 
 void xdotool(const juce::StringArray& arguments);
 
-// The shown windows whose name matches `namePattern` (a regular expression), with a size,
-// bottom-most first.
+// The shown windows whose name matches `namePattern` (a regular expression) and that have a
+// size, in the order xdotool lists them.
 std::vector<ScreenWindow> findShownWindows(const juce::String& namePattern);
 
-// The popup menus shown, each a window of its own named "menu", top-most last.
+// The popup menus shown, each a window of its own named "menu".
 std::vector<ScreenWindow> findMenus();
 
 // Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
