@@ -1,19 +1,88 @@
 #include "tools/window-test/DesktopCommands.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <string>
 #include <thread>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 juce::String runCommand(const juce::StringArray& command, int timeoutMs)
 {
-    juce::ChildProcess process;
-    if (!process.start(command, juce::ChildProcess::wantStdOut))
+    // Read here rather than through the framework's child process, whose read waits for the end
+    // of the output before any time limit can start: a command that hung with its output open
+    // would hold the test for good.
+    int pipeEnds[2];
+    if (command.isEmpty() || pipe(pipeEnds) != 0)
         return {};
-    const auto output = process.readAllProcessOutput();
-    if (!process.waitForProcessToFinish(timeoutMs))
-        process.kill();
-    return output;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+
+    std::vector<std::string> words;
+    for (const auto& word : command)
+        words.push_back(word.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0)
+    {
+        close(pipeEnds[0]);
+        return {};
+    }
+
+    std::string output;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            kill(child, SIGKILL); // ended at its limit, with or without its output closed
+            break;
+        }
+        pollfd readable { pipeEnds[0], POLLIN, 0 };
+        if (poll(&readable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            break;
+        if ((readable.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        char chunk[4096];
+        const auto count = read(pipeEnds[0], chunk, sizeof(chunk));
+        if (count <= 0)
+            break; // the output closed: the command is done, or nearly
+        output.append(chunk, static_cast<std::size_t>(count));
+    }
+    close(pipeEnds[0]);
+
+    // Waited for until the limit; past it, ended.
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        pause(5);
+    }
+    return juce::String::fromUTF8(output.data(), static_cast<int>(output.size()));
 }
 
 void xdotool(const juce::StringArray& arguments)
