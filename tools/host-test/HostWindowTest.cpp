@@ -335,7 +335,11 @@ const juce::Point<float> referenceCard { 900.0f, 48.0f };
 const juce::Point<float> hearFill { 1040.0f, 36.0f };     // Hear, shown only with a reference loaded
 const juce::Point<float> dialogCard { 348.0f, 300.0f };   // a file dialog's panel, over the spectrum
 const juce::Point<float> transportCard { 224.5f, 48.0f }; // veiled while a message box shows
-const juce::Point<float> fileNameBox { 430.0f, 597.0f };  // in a dialog's file-name box, at this editor's size
+// In a dialog's file-name box, at this editor's size: in it, at its left end (before its first
+// letter) and in its empty right part (after its last).
+const juce::Point<float> fileNameBox { 430.0f, 597.0f };
+const juce::Point<float> fileNameBoxStart { 385.0f, 597.0f };
+const juce::Point<float> fileNameBoxEnd { 880.0f, 597.0f };
 const juce::Rectangle<int> songInfo { 496, 27, 202, 22 }; // the loaded song's name
 constexpr float width = 1280.0f;
 } // namespace canvas
@@ -446,6 +450,27 @@ public:
         press("Return");
     }
 
+    // Edits in the open dialog's file-name box as in a desktop text box: a click into it, the
+    // end of the name typed, a click at the box's left end, and its start typed there.
+    void typeNameInTwoParts(const juce::String& start, const juce::String& end)
+    {
+        click(at(canvas::fileNameBox));
+        type(end);
+        click(at(canvas::fileNameBoxStart));
+        type(start);
+    }
+
+    // Edits the proposed name in the open dialog's file-name box: a click after it, a
+    // BackSpace for each of `erased` letters, `added` typed, and Return.
+    void editNameAtItsEnd(int erased, const juce::String& added)
+    {
+        click(at(canvas::fileNameBoxEnd));
+        for (int i = 0; i < erased; ++i)
+            press("BackSpace");
+        type(added);
+        press("Return");
+    }
+
     // Opens the menu of the control at a canvas point and clicks its `item`th of `items` equally
     // tall items with the mouse; says whether the menu opened.
     bool pickFromMenu(juce::Point<float> opener, int item, int items)
@@ -481,9 +506,11 @@ private:
     juce::Rectangle<int> editor;
 };
 
-// The song dialog behind Load, after a click on a control: a click into its file-name box and
-// a typed full path load the song. Says whether the editor was left with no dialog open.
-bool checkTypedSong(Desk& desk, const juce::File& song, const juce::String& when, const std::function<bool()>& loaded)
+// The song dialog behind Load, after a click on a control: `typeName` types into its file-name
+// box as `how` says, which must load the song. Says whether the editor was left with no dialog
+// open.
+bool checkTypedSong(Desk& desk, const juce::String& when, const juce::String& how,
+                    const std::function<void()>& typeName, const std::function<bool()>& loaded)
 {
     desk.clickOn(canvas::liveButton);
     desk.clickOn(canvas::loadButton);
@@ -491,19 +518,30 @@ bool checkTypedSong(Desk& desk, const juce::File& song, const juce::String& when
     check(opened, when + "Load opens the song dialog");
     if (!opened)
         return true;
-    desk.typeIntoFileNameBox(song, false);
-    check(desk.host.runUntil(loaded, loadLimitMs),
-          when + "a click into its file-name box and a typed full path load " + song.getFileName());
+    typeName();
+    check(desk.host.runUntil(loaded, loadLimitMs), when + how);
     return desk.closeDialogLeftOpen();
 }
 
+// The export's message box over the editor, which Return closes.
+void checkExportBoxClosesWithReturn(Desk& desk, const zui::Palette& p)
+{
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    if (desk.waitForColour(canvas::transportCard, veiled, true, loadLimitMs))
+        desk.press("Return");
+    check(desk.waitForColour(canvas::transportCard, p.panel, true, dialogLimitMs),
+          "Return closes the export's message box");
+}
+
 // "Export 24-bit WAV" picked with the mouse: a click into the save dialog's file-name box,
-// Ctrl+A and a typed full path write the master there, and nothing under the proposed name.
+// Ctrl+A and a typed full path write the master there, and nothing under the proposed name;
+// then, picked again, a click after the proposed name, BackSpaces over ".wav" and "_v2.wav"
+// typed write it under the edited name.
 bool checkTypedExport(Desk& desk, const juce::File& song, const juce::File& typed, const zui::Palette& p)
 {
     const auto proposed = song.getSiblingFile(song.getFileNameWithoutExtension() + " (Vesk master).wav");
     check(desk.pickFromMenu(canvas::exportButton, 0, 2), "Export opens its menu");
-    const bool opened = desk.waitForDialog();
+    bool opened = desk.waitForDialog();
     check(opened, "\"Export 24-bit WAV\" picked with the mouse opens the save dialog");
     if (!opened)
         return true;
@@ -513,12 +551,22 @@ bool checkTypedExport(Desk& desk, const juce::File& song, const juce::File& type
     check(!proposed.exists(), "and nothing under the proposed name");
     if (!desk.closeDialogLeftOpen())
         return false;
-    // The export ends with a message box over the editor, which Return closes.
-    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
-    if (desk.waitForColour(canvas::transportCard, veiled, true, loadLimitMs))
-        desk.press("Return");
-    check(desk.waitForColour(canvas::transportCard, p.panel, true, dialogLimitMs),
-          "Return closes the export's message box");
+    checkExportBoxClosesWithReturn(desk, p);
+
+    const auto edited = song.getSiblingFile(proposed.getFileNameWithoutExtension() + "_v2.wav");
+    check(desk.pickFromMenu(canvas::exportButton, 0, 2), "Export opens its menu again");
+    opened = desk.waitForDialog();
+    check(opened, "\"Export 24-bit WAV\" opens the save dialog again");
+    if (!opened)
+        return true;
+    desk.editNameAtItsEnd(4, "_v2.wav");
+    check(desk.host.runUntil([&] { return isTwentyFourBitMaster(edited); }, exportLimitMs),
+          "a click after the proposed name, four BackSpaces and \"_v2.wav\" write the master as "
+              + edited.getFileName());
+    check(!proposed.exists() && !song.getSiblingFile("_v2.wav").exists(), "and under no other name");
+    if (!desk.closeDialogLeftOpen())
+        return false;
+    checkExportBoxClosesWithReturn(desk, p);
     return true;
 }
 
@@ -564,7 +612,20 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
         const auto shot = desk.picture();
         return shot.has_value() && desk.showsColour(*shot, canvas::songFill, palette.accent);
     };
-    if (!checkTypedSong(desk, song, "", songLights))
+    const auto name = song.getFileName();
+    if (!checkTypedSong(
+            desk, "",
+            "a click into its file-name box, \"" + name.substring(2)
+                + "\" typed, a click at the box's left "
+                  "end and \""
+                + name.substring(0, 2) + "\" typed there load " + name,
+            [&] {
+                desk.typeNameInTwoParts(name.substring(0, 2), name.substring(2));
+                if (const auto shot = desk.picture())
+                    shot->save(output.getChildFile("song-dialog-typed.png"), { 0, 0, 2048, 720 });
+                desk.press("Return");
+            },
+            songLights))
         return;
     if (!songLights())
         std::cout << "  (no export is tried without a song)" << std::endl;
@@ -594,7 +655,9 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
         return before.has_value() && shot.has_value()
                && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
     };
-    checkTypedSong(desk, otherSong, "opened again: ", songNameChanged);
+    checkTypedSong(
+        desk, "opened again: ", "a click into its file-name box and a typed full path load " + otherSong.getFileName(),
+        [&] { desk.typeIntoFileNameBox(otherSong, false); }, songNameChanged);
     if (const auto shot = desk.picture())
         shot->save(output.getChildFile("typing-done.png"), { 0, 0, 2048, 720 });
     shotFile.deleteFile();

@@ -23,7 +23,11 @@
 // typed reference loaded (the app's saved state names it after the close button). The save
 // dialog's proposed name must show selected in a colour its text reads on. Escape pressed at
 // once must close the song dialog, the save dialog of either export item and both reference
-// dialogs, loading and writing nothing.
+// dialogs, loading and writing nothing. The file-name box must edit as a desktop text box: the
+// dialog's first click, at the start of typed text, places the caret there (more typing then
+// loads the song); a click after the proposed name, BackSpaces and typing edit it (the master is
+// written under the edited name); Tab gives the keys to the path box and a typed folder's Return
+// gives them back; and typed text outlives a click on another window and one on the title bar.
 //
 // One screenshot of the editor per page and theme is written into the output folder, and one
 // of the open settings menu, of the window after "Paper", of the song dialog and of the save
@@ -181,6 +185,25 @@ void clickAt(juce::Point<int> point)
     xdotool({ "click", "1" });
     pause(60);
     xdotool({ "mousemove", "--sync", "0", "0" });
+}
+
+// The app's title bar, drawn by the framework above the editor.
+constexpr int titleBarHeight = 26;
+
+// Clicks the close button of the app's title bar (at its right end).
+void clickCloseButton(const ScreenWindow& window, juce::Rectangle<int> editor)
+{
+    const int border = editor.getX() - window.bounds.getX();
+    constexpr int buttonWidth = titleBarHeight - titleBarHeight / 8;
+    const int x = window.bounds.getRight() - border - buttonWidth / 4 - buttonWidth / 2;
+    clickAt({ x, window.bounds.getY() + border + titleBarHeight / 2 });
+}
+
+// Clicks the middle of the app's title bar, where its name is.
+void clickTitleBar(const ScreenWindow& window, juce::Rectangle<int> editor)
+{
+    const int border = editor.getX() - window.bounds.getX();
+    clickAt({ window.bounds.getCentreX(), window.bounds.getY() + border + titleBarHeight / 2 });
 }
 
 bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
@@ -493,16 +516,18 @@ void checkReturnAtStart(juce::Rectangle<int> editor, const zui::Palette& p, cons
 // The song and the two references the "Paper" run loads.
 struct KeyFiles
 {
-    juce::File song, reference, otherReference;
+    juce::File song, reference, otherReference, otherSong;
 };
 
 KeyFiles makeKeyFiles(const juce::File& home)
 {
     const auto music = home.getChildFile("Music");
     music.createDirectory();
-    KeyFiles files { music.getChildFile("Mix.wav"), music.getChildFile("Ref.wav"), music.getChildFile("Ref2.wav") };
-    const bool written =
-        writeSong(files.song, 220.0) && writeSong(files.reference, 330.0) && writeSong(files.otherReference, 440.0);
+    KeyFiles files { music.getChildFile("Mix.wav"), music.getChildFile("Ref.wav"), music.getChildFile("Ref2.wav"),
+                     music.getChildFile("More/Other mix.wav") };
+    files.otherSong.getParentDirectory().createDirectory();
+    const bool written = writeSong(files.song, 220.0) && writeSong(files.reference, 330.0)
+                         && writeSong(files.otherReference, 440.0) && writeSong(files.otherSong, 275.0);
     check(written, "the song and references for the key checks are written");
     return files;
 }
@@ -533,6 +558,16 @@ bool escapeClosesDialog(juce::Rectangle<int> editor, const zui::Palette& p, cons
             return shot.has_value() && !colourIs(*shot, onScreen(editor, 348.0f, 300.0f), p.panel);
         },
         40);
+}
+
+// After a step failed with its dialog still open: Escape closes it, so the next step starts
+// from the editor alone. Says whether no dialog is open.
+bool closeDialogLeftOpen(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile)
+{
+    const auto shot = ScreenShot::capture(shotFile);
+    if (!shot.has_value() || !colourIs(*shot, onScreen(editor, 348.0f, 300.0f), p.panel))
+        return true;
+    return escapeClosesDialog(editor, p, shotFile);
 }
 
 // The song dialog behind Load, closed with Escape: no song is loaded (Song stays unlit); and
@@ -574,6 +609,18 @@ void checkEscapeClosesTheExportDialogs(juce::Rectangle<int> editor, const zui::P
     }
 }
 
+// Says whether `folder` holds exactly the files named (its folders aside).
+void checkFolderHolds(const juce::File& folder, const juce::StringArray& names, const juce::String& what)
+{
+    juce::StringArray found;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false, "*"))
+        found.add(file.getFileName());
+    found.sort(false);
+    auto wanted = names;
+    wanted.sort(false);
+    check(found == wanted, what + " (the folder holds: " + found.joinIntoString(", ") + ")");
+}
+
 // "Export 24-bit WAV" picked with the mouse, a name typed at once and Return: the master is
 // written under that name, not under the proposed one.
 void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
@@ -606,9 +653,152 @@ void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, co
           theme + ": the export ends with its box, which Return closes");
     check(isTwentyFourBitMaster(typed), theme + ": the master is written under the typed name, at 24 bits");
     check(!proposed.exists(), theme + ": and not under the proposed name");
-    const auto written = music.findChildFiles(juce::File::findFiles, false, "*");
-    check(written.size() == 4, theme + ": the dialogs closed with Escape wrote nothing (" + juce::String(written.size())
-                                   + " files in the folder: the song, two references and the typed master)");
+    checkFolderHolds(music, { "Mix.wav", "Ref.wav", "Ref2.wav", "Typed master.wav" },
+                     theme + ": the dialogs closed with Escape wrote nothing");
+}
+
+// Where a click in a dialog's file-name box lands, at this editor's size: at the box's left
+// end, before its first letter, and in its empty right part, after its last.
+const juce::Point<float> fileNameBoxStart { 385.0f, 572.0f };
+const juce::Point<float> fileNameBoxEnd { 880.0f, 572.0f };
+// The loaded song's name in the transport card.
+const juce::Rectangle<int> songNameLine { 496, 27, 202, 22 };
+
+// Runs `step`, then says whether the loaded song's name changed on the screen.
+bool songNameChangesAfter(juce::Rectangle<int> editor, const juce::File& shotFile, const std::function<void()>& step)
+{
+    const auto before = ScreenShot::capture(shotFile);
+    step();
+    return before.has_value()
+           && eventually(
+               [&] {
+                   const auto shot = ScreenShot::capture(shotFile);
+                   return shot.has_value()
+                          && ScreenShot::countDifferences(*before, *shot, onScreen(editor, songNameLine)) > 20;
+               },
+               40);
+}
+
+// The song dialog's file-name box edits as a desktop text box: the end of the song's name typed
+// first, the dialog's first click, at the box's left end, puts the caret before it, and the
+// name's start typed there and Return load the song. Says whether it loaded.
+bool checkAClickPlacesTheCaret(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                               const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Load opens the song dialog");
+    typeText("x.wav");
+    clickAt(onScreen(editor, fileNameBoxStart.x, fileNameBoxStart.y));
+    typeText("Mi");
+    xdotool({ "key", "Return" });
+    const bool loaded = showsAt(editor, songFill, p.accent, shotFile, shot, 40);
+    check(loaded, theme + ": \"x.wav\" typed, a click at the box's left end and \"Mi\" typed there load Mix.wav");
+    return loaded;
+}
+
+// "Export 24-bit WAV" picked with the mouse, its proposed name edited: a click after ".wav" puts
+// the caret at the end, four BackSpaces take ".wav" away, and "_v2.wav" typed and Return write
+// the master under the edited name.
+void checkExportEditedName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                           const KeyFiles& files, const juce::File& shotFile, const juce::File& output)
+{
+    const auto music = files.song.getParentDirectory();
+    const auto edited = music.getChildFile("Mix (Vesk master)_v2.wav");
+    check(pickFromMenu(editor, { 816.0f, 48.0f }, 0, 2), theme + ": Export opens its menu");
+    std::optional<ScreenShot> shot;
+    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
+    check(opened, theme + ": \"Export 24-bit WAV\" opens the save dialog again");
+    if (!opened)
+        return;
+    clickAt(onScreen(editor, fileNameBoxEnd.x, fileNameBoxEnd.y));
+    for (int i = 0; i < 4; ++i)
+        xdotool({ "key", "BackSpace" });
+    typeText("_v2.wav");
+    if (auto picture = ScreenShot::capture(shotFile))
+        picture->save(output.getChildFile("export-edited-name-" + theme.toLowerCase() + ".png"), editor);
+    xdotool({ "key", "Return" });
+    check(boxShownAndClosedWithReturn(editor, p, shotFile,
+                                      output.getChildFile("export-edited-done-" + theme.toLowerCase() + ".png")),
+          theme + ": the export of the edited name ends with its box, which Return closes");
+    check(isTwentyFourBitMaster(edited), theme
+                                             + ": a click after the proposed name, four BackSpaces and \"_v2.wav\" "
+                                               "write the master as "
+                                             + edited.getFileName());
+    checkFolderHolds(music, { "Mix.wav", "Ref.wav", "Ref2.wav", "Typed master.wav", edited.getFileName() },
+                     theme + ": and under no other name");
+}
+
+// Tab in the song dialog gives the keys to its path box, the folder's path selected there: a
+// typed folder and Return take the dialog to it and the keys back to the file-name box, where
+// the name of that folder's song and Return load it.
+void checkTabReachesThePathBox(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                               const KeyFiles& files, const juce::File& shotFile, const juce::File& output)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for Tab");
+        return;
+    }
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        xdotool({ "key", "Tab" });
+        typeText(files.otherSong.getParentDirectory().getFullPathName());
+        if (auto picture = ScreenShot::capture(shotFile))
+            picture->save(output.getChildFile("tab-to-path-" + theme.toLowerCase() + ".png"), editor);
+        xdotool({ "key", "Return" });
+        pause(300);
+        typeText(files.otherSong.getFileName());
+        xdotool({ "key", "Return" });
+    });
+    check(loaded, theme + ": Tab, a typed folder and Return, then a typed name and Return load "
+                      + files.otherSong.getFileName());
+    checkOrEndRun(closeDialogLeftOpen(editor, p, shotFile), theme + ": Escape closes a dialog the step left open");
+}
+
+// Typed text outlives the window's losing the keys: "Mi" typed, a click on another window (which
+// takes the keys), a click on Vesk's title bar to come back, then "x.wav" and Return load Mix.wav.
+void checkComingBackKeepsTheText(const App& running, juce::Rectangle<int> editor, const zui::Palette& p,
+                                 const juce::String& theme, const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog to leave");
+        return;
+    }
+    typeText("Mi");
+
+    juce::ChildProcess other;
+    std::optional<ScreenWindow> otherWindow;
+    if (other.start(juce::StringArray { "xmessage", "-geometry", "+20+20", "another window" }, 0))
+        eventually(
+            [&] {
+                const auto found = findShownWindows("^xmessage$");
+                if (!found.empty())
+                    otherWindow = found.front();
+                return otherWindow.has_value();
+            },
+            40);
+    check(otherWindow.has_value(), theme + ": another window opens");
+    const bool loaded = otherWindow.has_value() && songNameChangesAfter(editor, shotFile, [&] {
+                            clickAt(otherWindow->bounds.getCentre());
+                            // Without a window manager a click focuses nothing: the keys are given to it as one would.
+                            xdotool({ "windowfocus", "--sync", otherWindow->id });
+                            check(runCommand({ "xdotool", "getwindowfocus" }).trim() != running.window.id,
+                                  theme + ": the other window has the keys");
+                            clickTitleBar(running.window, editor);
+                            typeText("x.wav");
+                            xdotool({ "key", "Return" });
+                        });
+    check(loaded, theme
+                      + ": \"Mi\" typed, another window clicked, Vesk's title bar clicked, then \"x.wav\" typed "
+                        "load Mix.wav");
+    if (other.isRunning())
+        other.kill();
+    checkOrEndRun(closeDialogLeftOpen(editor, p, shotFile), theme + ": Escape closes a dialog the step left open");
 }
 
 // The reference card: the dialog it opens while no reference is loaded, then "Load another
@@ -706,16 +896,6 @@ void dragCorner(juce::Rectangle<int> editor, int dx, int dy)
     }
     pause(100);
     xdotool({ "mouseup", "1" });
-}
-
-// Clicks the close button of the app's title bar (drawn by the framework at the right end).
-void clickCloseButton(const ScreenWindow& window, juce::Rectangle<int> editor)
-{
-    const int border = editor.getX() - window.bounds.getX();
-    constexpr int titleBarHeight = 26;
-    constexpr int buttonWidth = titleBarHeight - titleBarHeight / 8;
-    const int x = window.bounds.getRight() - border - buttonWidth / 4 - buttonWidth / 2;
-    clickAt({ x, window.bounds.getY() + border + titleBarHeight / 2 });
 }
 
 juce::File settingsFileIn(const juce::File& home) { return home.getChildFile(".config/Vesk/Vesk.settings"); }
@@ -833,15 +1013,25 @@ int main(int argc, char** argv)
             {
                 keyFiles = makeKeyFiles(home);
                 checkEscapeClosesTheSongDialog(editor, palette, themeName, shotFile);
-                clickAt(onScreen(editor, 743.0f, 48.0f));
-                std::optional<ScreenShot> shot;
-                check(waitForFileDialog(editor, palette, shotFile, shot), themeName + ": Load opens the song dialog");
-                typePathAndOpen(keyFiles->song);
-                check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
-                      themeName + ": the typed song loads (Song lights)");
+                if (!checkAClickPlacesTheCaret(editor, palette, themeName, shotFile))
+                {
+                    // The later steps need the song: loaded from its typed full path instead.
+                    checkOrEndRun(closeDialogLeftOpen(editor, palette, shotFile),
+                                  themeName + ": Escape closes the dialog the step left open");
+                    clickAt(onScreen(editor, 743.0f, 48.0f));
+                    std::optional<ScreenShot> shot;
+                    check(waitForFileDialog(editor, palette, shotFile, shot),
+                          themeName + ": Load opens the song dialog");
+                    typePathAndOpen(keyFiles->song);
+                    check(showsAt(editor, songFill, palette.accent, shotFile, shot, 40),
+                          themeName + ": the typed song loads (Song lights)");
+                }
                 checkReturnAfterAClick(editor, palette, themeName, shotFile);
                 checkEscapeClosesTheExportDialogs(editor, palette, themeName, shotFile);
                 checkExportTypedName(editor, palette, themeName, *keyFiles, shotFile, output);
+                checkExportEditedName(editor, palette, themeName, *keyFiles, shotFile, output);
+                checkTabReachesThePathBox(editor, palette, themeName, *keyFiles, shotFile, output);
+                checkComingBackKeepsTheText(running, editor, palette, themeName, shotFile);
                 checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
             }
             catch (const RunEnded&)

@@ -12,7 +12,7 @@
 #include "ui/editor/CogButton.h"
 #include "ui/editor/ContentMessageBox.h"
 #include "ui/editor/DynPage.h"
-#include "ui/editor/FileDialogEscape.h"
+#include "ui/editor/FileDialogKeyboard.h"
 #include "ui/editor/OutPage.h"
 #include "ui/editor/RefCard.h"
 #include "ui/editor/SpacePage.h"
@@ -207,8 +207,8 @@ private:
     std::vector<float> pullLeft, pullRight;
     // The one open or save dialog in flight.
     std::unique_ptr<juce::FileChooser> fileChooser;
-    // Escape anywhere in a framework dialog cancels it.
-    FileDialogEscape fileDialogEscape;
+    // Where keys go in a framework dialog.
+    FileDialogKeyboard fileDialogKeyboard;
 
     juce::Rectangle<int> brandArea, transportArea, songInfoArea;
     juce::String songCaption, timeText;

@@ -34,18 +34,6 @@ bool toggle(std::atomic<bool>& flag)
     return !current;
 }
 
-// The first component of type T at or under `root`, depth first.
-template <typename T>
-T* findWithin(juce::Component& root)
-{
-    if (auto* found = dynamic_cast<T*>(&root))
-        return found;
-    for (auto* child : root.getChildren())
-        if (auto* found = findWithin<T>(*child))
-            return found;
-    return nullptr;
-}
-
 // The framework's own file dialog (where the system has no native one) opens as a child of the
 // content, but it read its colours from the default look while it was being made: it reads
 // them again from the editor's, and its background becomes the theme's panel.
@@ -58,16 +46,6 @@ juce::FileChooserDialogBox* fitFrameworkDialog(juce::Component& content, const z
             dialog->setBackgroundColour(palette.panel);
             return dialog;
         }
-    return nullptr;
-}
-
-// The file-name box of the framework's dialog: its browser's one text box.
-juce::TextEditor* fileNameBoxOf(juce::FileChooserDialogBox& dialog)
-{
-    if (auto* browser = findWithin<juce::FileBrowserComponent>(dialog))
-        for (auto* part : browser->getChildren())
-            if (auto* box = dynamic_cast<juce::TextEditor*>(part))
-                return box;
     return nullptr;
 }
 
@@ -155,20 +133,15 @@ void DravonContent::openAudioFileChooser(bool forReference)
     fitFileDialog();
 }
 
-// A framework dialog (where the system has no native one) takes the editor's look, and the
-// keyboard goes to its file-name box, so a path or a name typed at once lands there (the box
-// selects its text when focused, so typing replaces a proposed name); it keeps the keyboard when
-// the window gets the system's focus back after a menu picked with the mouse, or after a click
-// in a host's window (the framework's mend in patches/). Escape cancels the dialog from
-// anywhere, the box included.
+// A framework dialog (where the system has no native one) takes the editor's look, and its
+// keyboard is cared for as a desktop dialog's (see FileDialogKeyboard): a path or a name typed at
+// once lands in its file-name box, replacing a proposed name. The box keeps the keyboard when
+// the window gets the system's focus back after a menu picked with the mouse, or after a click in
+// a host's window (the framework's mend in patches/).
 void DravonContent::fitFileDialog()
 {
-    auto* dialog = fitFrameworkDialog(*this, look.palette);
-    if (dialog == nullptr)
-        return;
-    fileDialogEscape.watch(*dialog);
-    if (auto* box = fileNameBoxOf(*dialog))
-        box->grabKeyboardFocus();
+    if (auto* dialog = fitFrameworkDialog(*this, look.palette))
+        fileDialogKeyboard.watch(*dialog);
 }
 
 void DravonContent::loadChosenFile(const juce::File& file, bool forReference)
