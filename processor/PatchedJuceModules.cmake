@@ -9,9 +9,10 @@
 # Each build folder (build, build-asan, build-tsan, a fresh clone's) makes its own copies once.
 # A copy is stamped with what it was made from: the framework's version, a hash of every file
 # of the installed module, and the patches' hashes. A reconfigure that finds the same stamp
-# leaves the copy as it is; a changed patch, or an update that changes any file of the module,
-# makes a fresh copy from the installed module (and the configure step runs again by itself
-# after either). A patch that no longer applies stops the configure step with patch's report.
+# leaves the copy as it is; a changed patch, or an update that changes, adds or removes any file
+# of the module, makes a fresh copy from the installed module (and the configure step runs again
+# by itself after either). A patch that no longer applies stops the configure step with patch's
+# report.
 
 # A hash of every file under `folder`, with its path inside it.
 function(vesk_hash_folder folder outVar)
@@ -97,7 +98,10 @@ function(vesk_use_patched_juce_module module target)
     endif()
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${patchedSources}")
 
-    # A changed patch, or an updated framework, is picked up by the next build.
-    file(GLOB_RECURSE moduleFiles LIST_DIRECTORIES FALSE "${installed}/*")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches} ${moduleFiles})
+    # A changed patch, or an updated framework, is picked up by the next build: the module's
+    # files for a change to any of them, its folders for a file added or removed (a folder's
+    # time changes with its list of files, and an update writes each file under a new name
+    # before it takes the old one's place).
+    file(GLOB_RECURSE moduleEntries LIST_DIRECTORIES TRUE "${installed}/*")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches} "${installed}" ${moduleEntries})
 endfunction()
