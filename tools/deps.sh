@@ -17,6 +17,8 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     # ... and once more under a window manager, which changes how focus comes back from menus
     # (xprop tells when it has taken over the screen).
     openbox x11-utils
+    # ... and on a real X server of two screens of different sizes (Xorg's dummy video driver).
+    xserver-xorg-core xserver-xorg-video-dummy
     # Song and reference playback at the host's rate.
     libsoxr-dev)
 

@@ -8,6 +8,9 @@
 //   - hidden and shown again (a host that keeps its plug-in windows reopens one so), draw the
 //     plug-in's window afresh: its background colour and its text, not a blank area;
 //   - closed and opened again, draw the plug-in's window and go on painting.
+// Then an editor opened with a scale stored on a larger screen, which the host's window is sized
+// to (and once more a pixel wider, as a host's rounding does), must leave that scale stored,
+// through a reopen, while a resize by the host to another size is stored as it shows.
 // The plug-in draws into X windows of its own from inside the loaded module, so everything is
 // read from pictures of the X screen, never from the host's components. They are kept in the
 // output folder: both-open.png, after-removal.png, shown-again.png and reopened.png.
@@ -82,12 +85,13 @@ juce::File findBundle(const juce::String& argument)
 }
 
 // A host's window around a plug-in's editor: a plain top-level window at a fixed place on the
-// screen, of the editor's size. The editor goes first when it closes, as a host removes the
-// plug-in's view before its own window.
+// screen, of the editor's size: the size given, or (nullopt) the one the editor asks for. The
+// editor goes first when it closes, as a host removes the plug-in's view before its own window.
 class EditorWindow : public juce::Component
 {
 public:
-    EditorWindow(juce::AudioProcessor& plugin, juce::Point<int> topLeft)
+    EditorWindow(juce::AudioProcessor& plugin, juce::Point<int> topLeft,
+                 std::optional<juce::Point<int>> size = juce::Point<int>(editorWidth, editorHeight))
     {
         setOpaque(true);
         setBounds(topLeft.x, topLeft.y, editorWidth, editorHeight);
@@ -98,13 +102,28 @@ public:
         if (editor != nullptr)
         {
             addAndMakeVisible(*editor);
-            editor->setSize(editorWidth, editorHeight);
+            if (size.has_value())
+                editor->setSize(size->x, size->y);
+            else
+                setSize(editor->getWidth(), editor->getHeight());
         }
     }
 
     ~EditorWindow() override { editor.reset(); }
 
     bool hasEditor() const noexcept { return editor != nullptr; }
+
+    juce::Point<int> editorSize() const
+    {
+        return editor != nullptr ? juce::Point<int>(editor->getWidth(), editor->getHeight()) : juce::Point<int>();
+    }
+
+    // Resizes the plug-in's view, as a host does, through the plug-in's own size constraints.
+    void resizeEditor(int width, int height)
+    {
+        if (editor != nullptr)
+            editor->setSize(width, height);
+    }
 
     void paint(juce::Graphics& g) override { g.fillAll(hostColour); }
 
@@ -319,6 +338,62 @@ void checkRemoval(Host& host, Plugin* first, Plugin* second, const juce::File& o
     keepPicture(shotFile, output.getChildFile("reopened.png"), bothAreas);
     secondWindow.reset();
     shotFile.deleteFile();
+}
+
+//==============================================================================
+// The stored scale through a host's opening of the window.
+
+double storedScaleIn(const juce::File& home)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return juce::PropertiesFile(home.getChildFile(".config/Vesk/Vesk.settings"), options).getDoubleValue("scale");
+}
+
+// An editor opened with a scale stored on a larger screen (1.5, which this 720-pixel screen
+// cannot hold: fitted to (720 - 90) / 820, 983 x 630), in a window the host sizes to the editor's
+// own size and then once more a pixel wider, as a host's rounding does: the stored scale stays as
+// it was, through a reopen. A resize by the host to another size is stored as it shows.
+void checkOpeningKeepsTheStoredScale(Host& host, const juce::File& home)
+{
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings(home.getChildFile(".config/Vesk/Vesk.settings"), options);
+        settings.setValue("scale", 1.5);
+        check(settings.save(), "a scale of 1.5 is stored");
+    }
+    auto* plugin = host.add(); // reads the settings file as it is made
+    check(plugin != nullptr, "an instance that reads the stored scale");
+    if (plugin == nullptr)
+        return;
+    for (const auto* when : { "opened", "opened again" })
+    {
+        auto window = std::make_unique<EditorWindow>(*plugin, firstPlace, std::nullopt);
+        host.run(300);
+        const auto asked = window->editorSize();
+        check(asked == juce::Point<int>(983, 630),
+              juce::String(when) + ": the editor asks for 983 x 630 (it asks for " + asked.toString() + ")");
+        window->resizeEditor(asked.x + 1, asked.y);
+        host.run(300);
+        window.reset();
+        host.run(200);
+        check(storedScaleIn(home) == 1.5, juce::String(when)
+                                              + " and sized by the host, the editor leaves the stored 1.5 ("
+                                              + juce::String(storedScaleIn(home), 4) + ")");
+    }
+    auto window = std::make_unique<EditorWindow>(*plugin, firstPlace, std::nullopt);
+    host.run(300);
+    window->resizeEditor(900, 700);
+    host.run(300);
+    const auto shown = window->editorSize();
+    window.reset();
+    host.run(200);
+    const double expected = std::min(shown.x / 1280.0, shown.y / 820.0);
+    check(std::abs(storedScaleIn(home) - expected) < 1e-4,
+          "resized by the host to " + shown.toString() + ", the editor stores the scale it shows, "
+              + juce::String(expected, 4) + " (" + juce::String(storedScaleIn(home), 4) + ")");
+    host.remove(plugin);
 }
 
 //==============================================================================
@@ -716,6 +791,7 @@ int runChecks(juce::StringArray arguments)
                 check(first != nullptr && second != nullptr, "two instances of the plug-in");
                 if (first != nullptr && second != nullptr)
                     checkRemoval(host, first, second, output);
+                checkOpeningKeepsTheStoredScale(host, home);
             }
         }
     }

@@ -14,6 +14,8 @@
 // Load must open the song dialog over the editor, at the Music folder, listing its audio
 // files only; the file chosen there, which is no audio, must be reported in a box over the
 // window that Return closes, whether it was chosen with the mouse or its path typed at once.
+// "Window size" > "150%" from the same menu, more than the screen holds, must show the largest
+// editor the screen holds and keep the whole window on the screen.
 //
 // In the "Paper" run keys must go where the user aims them. A click on an empty spot and Return
 // must press no button, neither at the start (A / B) nor after a click on Loop. With a real
@@ -38,6 +40,7 @@
 // made: how the keyboard comes back from a menu differs with and without one.
 
 #include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/RunningApp.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/TestAudioFiles.h"
 #include "tools/window-test/WindowManager.h"
@@ -92,75 +95,6 @@ void checkOrEndRun(bool ok, const juce::String& what)
         throw RunEnded {};
 }
 
-// The app's top-level window.
-std::optional<ScreenWindow> findWindow(int timeoutMs)
-{
-    std::optional<ScreenWindow> found;
-    eventually(
-        [&found] {
-            const auto windows = findShownWindows("^Vesk$");
-            if (!windows.empty())
-                found = windows.front();
-            return found.has_value();
-        },
-        std::max(1, timeoutMs / 150));
-    return found;
-}
-
-// The running app and what the test knows of its editor on the screen.
-class App
-{
-public:
-    App(const juce::File& executable, const juce::File& screenFile) : shotFile(screenFile)
-    {
-        started = process.start(executable.getFullPathName(), 0);
-    }
-    ~App()
-    {
-        if (process.isRunning())
-            process.kill();
-    }
-
-    bool isStarted() const { return started; }
-    bool isRunning() { return process.isRunning(); }
-    bool waitForExit(int timeoutMs) { return process.waitForProcessToFinish(timeoutMs); }
-
-    // Waits until the window shows an editor painted in `background` (the editor fills itself
-    // with it) and returns the editor's bounds on the screen.
-    juce::Rectangle<int> waitForEditor(juce::Colour background, int timeoutMs = 15000)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            if (const auto found = findWindow(1000))
-            {
-                window = *found;
-                if (auto shot = ScreenShot::capture(shotFile))
-                {
-                    const auto editor = shot->boundsOf(background, window.bounds);
-                    if (editor.getWidth() > 100 && editor.getHeight() > 100)
-                    {
-                        // Once painted, the size holds still from one picture to the next.
-                        if (editor == lastEditor)
-                            return editor;
-                        lastEditor = editor;
-                    }
-                }
-            }
-            pause(250);
-        }
-        return {};
-    }
-
-    ScreenWindow window;
-
-private:
-    juce::ChildProcess process;
-    juce::File shotFile;
-    bool started = false;
-    juce::Rectangle<int> lastEditor;
-};
-
 // A canvas point on the screen for an editor at `editor`.
 juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
 {
@@ -185,25 +119,6 @@ void clickAt(juce::Point<int> point)
     xdotool({ "click", "1" });
     pause(60);
     xdotool({ "mousemove", "--sync", "0", "0" });
-}
-
-// The app's title bar, drawn by the framework above the editor.
-constexpr int titleBarHeight = 26;
-
-// Clicks the close button of the app's title bar (at its right end).
-void clickCloseButton(const ScreenWindow& window, juce::Rectangle<int> editor)
-{
-    const int border = editor.getX() - window.bounds.getX();
-    constexpr int buttonWidth = titleBarHeight - titleBarHeight / 8;
-    const int x = window.bounds.getRight() - border - buttonWidth / 4 - buttonWidth / 2;
-    clickAt({ x, window.bounds.getY() + border + titleBarHeight / 2 });
-}
-
-// Clicks the middle of the app's title bar, where its name is.
-void clickTitleBar(const ScreenWindow& window, juce::Rectangle<int> editor)
-{
-    const int border = editor.getX() - window.bounds.getX();
-    clickAt({ window.bounds.getCentreX(), window.bounds.getY() + border + titleBarHeight / 2 });
 }
 
 bool colourIs(const ScreenShot& shot, juce::Point<int> point, juce::Colour expected, int tolerance = 0)
@@ -356,7 +271,7 @@ std::vector<ScreenWindow> waitForMenus()
 
 // The settings cog, the theme from its menu, and the song dialog behind Load, on an editor
 // that opened in theme `theme`. Leaves the app in the Paper theme.
-void checkActions(App& running, juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+void checkActions(RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                   const juce::File& home, const juce::File& shotFile, const juce::File& output)
 {
     // The cog opens the settings menu next to it, in the theme's panel colour.
@@ -759,7 +674,7 @@ void checkTabReachesThePathBox(juce::Rectangle<int> editor, const zui::Palette& 
 
 // Typed text outlives the window's losing the keys: "Mi" typed, a click on another window (which
 // takes the keys), a click on Vesk's title bar to come back, then "x.wav" and Return load Mix.wav.
-void checkComingBackKeepsTheText(const App& running, juce::Rectangle<int> editor, const zui::Palette& p,
+void checkComingBackKeepsTheText(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
                                  const juce::String& theme, const juce::File& shotFile)
 {
     clickAt(onScreen(editor, 743.0f, 48.0f));
@@ -789,7 +704,7 @@ void checkComingBackKeepsTheText(const App& running, juce::Rectangle<int> editor
                             xdotool({ "windowfocus", "--sync", otherWindow->id });
                             check(runCommand({ "xdotool", "getwindowfocus" }).trim() != running.window.id,
                                   theme + ": the other window has the keys");
-                            clickTitleBar(running.window, editor);
+                            clickAt(running.titleBar(editor));
                             typeText("x.wav");
                             xdotool({ "key", "Return" });
                         });
@@ -880,6 +795,31 @@ void checkStyleList(juce::Rectangle<int> editor, const juce::String& theme, cons
                    editor.getUnion(list).expanded(4).getIntersection({ 0, 0, 1920, 1080 }));
     xdotool({ "key", "Escape" });
     check(eventually([] { return findMenus().empty(); }), theme + ": Escape closes the list");
+}
+
+// "Window size" > "150%" picked from the settings menu with the keys, on a 1080-pixel screen
+// that cannot hold 1920 x 1230: the window shows the largest editor that fits the screen by the
+// opening rule (990 / 820) and lies whole on the screen. Returns the editor's new bounds.
+juce::Rectangle<int> checkPickedSizeStaysOnTheScreen(RunningApp& running, juce::Rectangle<int> editor,
+                                                     const juce::String& theme, const juce::File& shotFile,
+                                                     const juce::File& output)
+{
+    clickAt(onScreen(editor, 1236.0f, 48.0f));
+    check(!waitForMenus().empty(), theme + ": the cog opens its menu");
+    for (const char* key : { "Down", "Down", "Right", "Down", "Down", "Down", "Down", "Down", "Return" })
+    {
+        xdotool({ "key", key });
+        pause(100);
+    }
+    pause(500);
+    const auto picked = running.waitForEditor(zui::Palette::forTheme(2).background);
+    check(picked.getWidth() == 1545 && picked.getHeight() == 990,
+          theme + ": 150% picked on a 1080-pixel screen shows at 1545 x 990 (it is " + picked.toString() + ")");
+    check(juce::Rectangle<int>(0, 0, 1920, 1080).contains(running.window.bounds),
+          theme + ": and the whole window lies on the screen (" + running.window.bounds.toString() + ")");
+    if (auto shot = ScreenShot::capture(shotFile))
+        shot->save(output.getChildFile("picked-150-percent.png"), { 0, 0, 1920, 1080 });
+    return picked;
 }
 
 // Drags the editor's resize corner by (dx, dy) as a user would.
@@ -980,7 +920,7 @@ int main(int argc, char** argv)
         const auto home = makeHome(scratch, theme);
         useHome(home);
 
-        App running(app, shotFile);
+        RunningApp running(app, shotFile);
         check(running.isStarted(), themeName + ": the app starts");
         const auto editor = running.waitForEditor(palette.background);
         check(editor.getWidth() == openWidth && editor.getHeight() == openHeight,
@@ -997,6 +937,7 @@ int main(int argc, char** argv)
         if (theme == keysTheme)
             checkReturnAtStart(editor, palette, themeName, shotFile);
         checkPages(editor, palette, themeName, shotFile, output);
+        juce::Rectangle<int> picked; // the editor after a size picked from the menu
         if (theme == 1)
         {
             // The song dialog starts in the Music folder: one song and one file it must not list.
@@ -1006,6 +947,7 @@ int main(int argc, char** argv)
             music.getChildFile("notes.txt").replaceWithText("not audio");
             checkStyleList(editor, themeName, shotFile, output);
             checkActions(running, editor, palette, themeName, home, shotFile, output);
+            picked = checkPickedSizeStaysOnTheScreen(running, editor, themeName, shotFile, output);
         }
         std::optional<KeyFiles> keyFiles;
         if (theme == keysTheme)
@@ -1040,7 +982,7 @@ int main(int argc, char** argv)
                 continue; // the app goes with `running`
             }
 
-        auto last = editor;
+        auto last = picked.isEmpty() ? editor : picked;
         if (theme == 0)
         {
             // A drag of the corner: the window follows, the canvas keeps its ratio.
@@ -1057,7 +999,7 @@ int main(int argc, char** argv)
                 shot->save(output.getChildFile("resized-" + themeName.toLowerCase() + ".png"), last);
         }
 
-        clickCloseButton(running.window, last);
+        clickAt(running.closeButton(last));
         check(running.waitForExit(15000), themeName + ": the close button ends the app");
         if (keyFiles.has_value())
             check(savedReferencePath(home) == keyFiles->otherReference.getFullPathName(),
@@ -1071,13 +1013,13 @@ int main(int argc, char** argv)
                   "the settings file holds the last scale " + juce::String(stored, 5) + " after the app closed");
 
             // The next start opens at that scale.
-            App again(app, shotFile);
+            RunningApp again(app, shotFile);
             const auto reopened = again.waitForEditor(palette.background);
             check(reopened.getWidth() == resizedWidth,
                   "the next start opens at the stored scale (" + reopened.toString() + ")");
             if (!reopened.isEmpty())
             {
-                clickCloseButton(again.window, reopened);
+                clickAt(again.closeButton(reopened));
                 check(again.waitForExit(15000), "the close button ends the app again");
             }
         }

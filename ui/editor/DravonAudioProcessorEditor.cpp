@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 
 namespace
 {
@@ -36,25 +36,27 @@ bool fitsUserArea(juce::Point<int> windowSize, juce::Rectangle<int> userArea)
 } // namespace
 
 DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner)
-    : DravonAudioProcessorEditor(audioProcessor, owner, openingDisplayUserArea())
+    : DravonAudioProcessorEditor(audioProcessor, owner, ScreenSource(&ScreenLayout::ofDesktop))
 {
 }
 
 DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner,
                                                        std::optional<juce::Rectangle<int>> userArea)
-    : juce::AudioProcessorEditor(audioProcessor), processor(owner)
+    : DravonAudioProcessorEditor(audioProcessor, owner, [userArea] { return ScreenLayout::ofOneScreen(userArea); })
+{
+}
+
+DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& owner,
+                                                       ScreenSource screenSource)
+    : juce::AudioProcessorEditor(audioProcessor), processor(owner), screens(std::move(screenSource))
 {
     auto& settings = processor.getSettings();
-    const double scale = chooseScale(settings.getDoubleValue("scale", 0.0), userArea);
     // The settings file is outside input: a theme index out of range shows the nearest theme.
     look.setTheme(juce::jlimit(0, zui::Palette::themeCount - 1, settings.getIntValue("style", 0)));
     setLookAndFeel(&look);
 
     content = std::make_unique<DravonContent>(processor, look);
-    content->onScaleChanged = [this](double newScale) {
-        const auto size = windowSizeFor(newScale);
-        setSize(size.x, size.y);
-    };
+    content->onScaleChanged = [this](double picked) { showPickedScale(picked); };
     addAndMakeVisible(*content);
 
     setResizable(true, true);
@@ -63,9 +65,9 @@ DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& aud
     if (auto* ratioKeeper = getConstrainer())
         ratioKeeper->setFixedAspectRatio(static_cast<double>(canvasWidth) / canvasHeight);
 
-    // Built before `ready`: making the window writes no scale.
-    const auto size = windowSizeFor(scale);
-    setSize(size.x, size.y);
+    // Fitted to the main display instead, a window opened on a larger screen beside it came up
+    // small. Built before `ready`: making the window writes no scale.
+    openAtScale(chooseScale(settings.getDoubleValue("scale", 0.0), screens().userAreaUnderPointer()));
     ready = true;
 }
 
@@ -104,33 +106,49 @@ juce::Point<int> DravonAudioProcessorEditor::windowSizeFor(double scale)
     return { static_cast<int>(std::round(canvasWidth * scale)), static_cast<int>(std::round(canvasHeight * scale)) };
 }
 
-std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::openingDisplayUserArea()
+void DravonAudioProcessorEditor::fitToScreen(std::optional<juce::Rectangle<int>> userArea)
 {
-    // Fitted to the main display instead, a window opened on a larger screen beside it came up
-    // small, and the next resize stored that smaller scale over the user's own.
-    return userAreaAt(juce::Desktop::getInstance().getDisplays().displays, juce::Desktop::getMousePosition());
+    openAtScale(chooseScale(processor.getSettings().getDoubleValue("scale", 0.0), userArea));
 }
 
-std::optional<juce::Rectangle<int>> DravonAudioProcessorEditor::userAreaAt(
-    const juce::Array<juce::Displays::Display>& displays, juce::Point<int> point)
+void DravonAudioProcessorEditor::showPickedScale(double picked)
 {
-    const juce::Displays::Display* nearest = nullptr;
-    double nearestDistance = std::numeric_limits<double>::max();
-    const auto at = point.toDouble();
-    for (const auto& display : displays)
+    const auto shownAt = getScreenBounds();
+    const auto userArea = screens().userAreaAt(shownAt.getCentre());
+    double scale = chooseScale(picked, userArea);
+    auto* window = appWindow();
+    if (userArea.has_value() && window == nullptr)
     {
-        if (display.totalArea.contains(point))
-            return display.userArea;
-        const double distance = display.totalArea.toDouble().getConstrainedPoint(at).getDistanceFrom(at);
-        if (distance < nearestDistance)
-        {
-            nearest = &display;
-            nearestDistance = distance;
-        }
+        const double room =
+            canvasScaleFor(userArea->getRight() - shownAt.getX(), userArea->getBottom() - shownAt.getY());
+        scale = std::max(minScale, std::min(scale, room));
     }
-    if (nearest == nullptr)
-        return std::nullopt;
-    return nearest->userArea;
+    const auto size = windowSizeFor(scale);
+    setSize(size.x, size.y);
+    if (userArea.has_value() && window != nullptr)
+        window->setBounds(window->getBounds().constrainedWithin(*userArea));
+}
+
+void DravonAudioProcessorEditor::openAtScale(double scale)
+{
+    const auto size = windowSizeFor(scale);
+    openingSize = size;
+    setSize(size.x, size.y);
+}
+
+bool DravonAudioProcessorEditor::isOpeningSize() const
+{
+    // A host's sizing of its window through its own rounding or scale lands within this of the
+    // size asked for.
+    constexpr int roundingSlack = 3;
+    return openingSize.has_value() && std::abs(getWidth() - openingSize->x) <= roundingSlack
+           && std::abs(getHeight() - openingSize->y) <= roundingSlack;
+}
+
+juce::ResizableWindow* DravonAudioProcessorEditor::appWindow()
+{
+    auto* outermost = getTopLevelComponent();
+    return outermost != this ? dynamic_cast<juce::ResizableWindow*>(outermost) : nullptr;
 }
 
 //==============================================================================
@@ -154,10 +172,14 @@ void DravonAudioProcessorEditor::resized()
     if (k > 0.0f) // a window of no size has no transform to show it through
         content->setTransform(juce::AffineTransform::scale(k));
 
-    // Only a scale the next window would accept is remembered, so a host that briefly makes
-    // the window tiny or huge does not wipe out the size the user chose.
-    if (ready && isUsableScale(static_cast<double>(k)))
-        processor.getSettings().setValue("scale", static_cast<double>(k));
+    // Only a size the user gives is remembered: not the one the window opened at (which a
+    // host sizes its window to, and which may be a stored scale fitted to a smaller screen), and
+    // only a scale the next window would accept, so a host that briefly makes the window tiny or
+    // huge does not wipe out the size the user chose.
+    if (!ready || !isUsableScale(static_cast<double>(k)) || isOpeningSize())
+        return;
+    openingSize.reset();
+    processor.getSettings().setValue("scale", static_cast<double>(k));
 }
 
 float DravonAudioProcessorEditor::canvasScale() const

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "ui/editor/DravonContent.h"
+#include "ui/editor/ScreenLayout.h"
 #include "ui/kit/DravonLook.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,11 +27,18 @@ public:
     // The largest scale chosen automatically, and the scale when no display is known.
     static constexpr double automaticScaleLimit = 1.15;
 
-    // For the audio processor the host talks to, through what the editor may use of it.
+    // Where the editor learns of the desktop's screens and the mouse pointer.
+    using ScreenSource = std::function<ScreenLayout()>;
+
+    // For the audio processor the host talks to, through what the editor may use of it; fitted
+    // to the screen under the mouse pointer, where the user has just clicked to open it.
     DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor);
 
-    // With the user area of the display it opens on given (the part the task bar leaves
-    // free; nullopt when no display is known) instead of asking the desktop.
+    // With the screens given by `screens` instead of asked of the desktop.
+    DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor, ScreenSource screens);
+
+    // As on one screen whose user area is `userArea` (the part the task bar leaves free), or on
+    // none for nullopt.
     DravonAudioProcessorEditor(juce::AudioProcessor& audioProcessor, EditorAccess& processor,
                                std::optional<juce::Rectangle<int>> userArea);
 
@@ -46,14 +55,16 @@ public:
     // The window size for a scale, each side rounded with halves away from zero.
     static juce::Point<int> windowSizeFor(double scale);
 
-    // The user area of the display the window opens on: the one under the mouse pointer, where
-    // the user has just clicked in the host to open it; nullopt when no display is known.
-    static std::optional<juce::Rectangle<int>> openingDisplayUserArea();
+    // The window opens on another screen than the one under the pointer (the Standalone app
+    // opens where it was closed): the stored scale is fitted to the user area of that screen
+    // instead. Like the first fit, this stores nothing.
+    void fitToScreen(std::optional<juce::Rectangle<int>> userArea);
 
-    // Of `displays`, the user area of the one that holds `point`, or else of the one nearest
-    // to it; nullopt when there is none.
-    static std::optional<juce::Rectangle<int>> userAreaAt(const juce::Array<juce::Displays::Display>& displays,
-                                                          juce::Point<int> point);
+    // A scale picked from the settings menu. The window never grows past the screen it is on:
+    // a scale that screen cannot hold gives the largest that fits, by the rule of the opening
+    // fit. The app's own window (the Standalone's) is moved to lie whole on its screen; a host's
+    // window, which the host places, grows only as far as the screen reaches from where it is.
+    void showPickedScale(double scale);
 
     void parentHierarchyChanged() override;
     void paint(juce::Graphics& g) override;
@@ -68,12 +79,22 @@ public:
 private:
     // The scale the canvas is shown at in the window as it is now.
     float canvasScale() const;
+    // Sizes the window for `scale` as it opens; that size is no choice of the user's to store.
+    void openAtScale(double scale);
+    bool isOpeningSize() const;
+    // The app's own window around the editor (the Standalone's), which the editor may move;
+    // nullptr in a host's window.
+    juce::ResizableWindow* appWindow();
 
     EditorAccess& processor;
     zui::DravonLook look;
     std::unique_ptr<DravonContent> content;
     bool ready = false;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    ScreenSource screens;
+    // The size the window asked for as it opened, until it first shows another: a host that
+    // sizes its window to it (give or take its rounding) is not the user choosing a size.
+    std::optional<juce::Point<int>> openingSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonAudioProcessorEditor)
 };

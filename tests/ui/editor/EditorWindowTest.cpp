@@ -2,6 +2,8 @@
 #include "tests/ui/support/ComponentRender.h"
 #include "tests/ui/support/SelectedText.h"
 #include "ui/editor/DravonAudioProcessorEditor.h"
+#include "ui/editor/ScreenLayout.h"
+#include "ui/editor/StandaloneWindowPlace.h"
 
 #include <gtest/gtest.h>
 
@@ -188,12 +190,13 @@ juce::Displays::Display display(bool isMain, juce::Rectangle<int> total)
     return d;
 }
 
-TEST_F(EditorWindow, TheWindowFitsTheScreenItOpensOn)
-{
-    const auto laptop = display(true, { 0, 0, 1366, 768 });
-    const auto large = display(false, { 1366, 0, 2560, 1440 });
-    const juce::Array<juce::Displays::Display> both { laptop, large };
+const auto laptop = display(true, { 0, 0, 1366, 768 });
+const auto large = display(false, { 1366, 0, 2560, 1440 });
 
+ScreenLayout bothScreens(juce::Point<int> pointer) { return { { laptop, large }, pointer }; }
+
+TEST_F(EditorWindow, TheWindowFitsTheScreenUnderThePointer)
+{
     // The display under the pointer, or the nearest one when the pointer is on neither.
     const struct
     {
@@ -209,25 +212,205 @@ TEST_F(EditorWindow, TheWindowFitsTheScreenItOpensOn)
         { "left of everything", { -500, 100 }, laptop.userArea },
     };
     for (const auto& place : places)
-        EXPECT_EQ(DravonAudioProcessorEditor::userAreaAt(both, place.pointer), place.expected) << place.what;
-    EXPECT_EQ(DravonAudioProcessorEditor::userAreaAt({}, { 10, 10 }), std::nullopt) << "no display";
+        EXPECT_EQ(bothScreens(place.pointer).userAreaUnderPointer(), place.expected) << place.what;
+    EXPECT_EQ(ScreenLayout {}.userAreaUnderPointer(), std::nullopt) << "no display";
 
-    // A stored 1.3 opens as stored on the large screen and comes down to fit the laptop.
+    // A stored 1.3 opens as stored with the pointer on the large screen and comes down to fit
+    // the laptop with the pointer there, the main display either way.
     settings().setValue("scale", "1.3");
+    const struct
     {
-        DravonAudioProcessorEditor onLarge(processor, processor,
-                                           DravonAudioProcessorEditor::userAreaAt(both, { 2000, 900 }));
-        EXPECT_EQ(onLarge.getWidth(), 1664);
-        EXPECT_EQ(onLarge.getHeight(), 1066);
-    }
+        juce::Point<int> pointer;
+        int width, height;
+    } openings[] {
+        { { 2000, 900 }, 1664, 1066 }, { { 700, 400 }, 996, 638 }, // (728 - 90) / 820 decides
+    };
+    for (const auto& opening : openings)
     {
-        DravonAudioProcessorEditor onLaptop(processor, processor,
-                                            DravonAudioProcessorEditor::userAreaAt(both, { 700, 400 }));
-        // (728 - 90) / 820 decides: 996 x 638.
-        EXPECT_EQ(onLaptop.getWidth(), 996);
-        EXPECT_EQ(onLaptop.getHeight(), 638);
+        DravonAudioProcessorEditor editor(processor, processor, [&] { return bothScreens(opening.pointer); });
+        EXPECT_EQ(editor.getWidth(), opening.width) << opening.pointer.toString();
+        EXPECT_EQ(editor.getHeight(), opening.height) << opening.pointer.toString();
     }
     EXPECT_EQ(settings().getValue("scale"), "1.3") << "opening the window writes no scale";
+}
+
+TEST_F(EditorWindow, OpeningKeepsTheUsersSize)
+{
+    // A stored 1.5 on a 1920 x 1080 screen opens fitted, at 990 / 820 (1545 x 990). A host that
+    // then sizes its window to that size, give or take its rounding, is not the user choosing
+    // one; nor is the window fitted again to the screen it opens on.
+    settings().setValue("scale", "1.5");
+    for (int reopen = 0; reopen < 2; ++reopen)
+    {
+        DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+        ASSERT_EQ(editor.getWidth(), 1545);
+        ASSERT_EQ(editor.getHeight(), 990);
+        for (const auto size : { juce::Point<int>(1546, 990), juce::Point<int>(1544, 989), juce::Point<int>(1548, 993),
+                                 juce::Point<int>(1545, 990) })
+        {
+            editor.setSize(size.x, size.y);
+            EXPECT_EQ(settings().getValue("scale"), "1.5") << size.toString() << ", opened " << reopen + 1 << " times";
+        }
+        editor.fitToScreen(juce::Rectangle<int>(0, 0, 1366, 728));
+        EXPECT_EQ(editor.getWidth(), 996);
+        editor.setSize(997, 638);
+        EXPECT_EQ(settings().getValue("scale"), "1.5") << "fitted to another screen";
+    }
+
+    // A host's stretch to another shape, or any other size, is stored as it shows; from then on
+    // the opening size is one like any other.
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+    const struct
+    {
+        int width, height;
+        double stored;
+    } later[] {
+        { 1700, 990, 990.0 / 820.0 }, // wider: the height decides
+        { 1280, 820, 1.0 },
+        { 1545, 990, 1545.0 / 1280.0 },
+    };
+    for (const auto& size : later)
+    {
+        editor.setSize(size.width, size.height);
+        EXPECT_NEAR(settings().getDoubleValue("scale"), size.stored, 1e-6) << size.width << " x " << size.height;
+    }
+}
+
+TEST_F(EditorWindow, APickedSizeNeverGrowsAHostsWindowPastItsScreen)
+{
+    // In a host's window, which the host places: the opening rule's fit to the screen the window
+    // is on, and no more than the screen reaches from where the window is.
+    const struct
+    {
+        const char* what;
+        juce::Point<int> at;
+        int percent;
+        int width, height;
+    } picks[] {
+        { "150% on the laptop: (728 - 90) / 820", { 100, 50 }, 150, 996, 638 },
+        { "75% on the laptop", { 100, 50 }, 75, 960, 615 },
+        { "150% on the large screen, near its top", { 1500, 80 }, 150, 1920, 1230 },
+        { "150% on the large screen, low on it: (1400 - 500) / 820", { 1500, 500 }, 150, 1405, 900 },
+        { "130% at the large screen's right: (3926 - 2700) / 1280", { 2700, 80 }, 130, 1226, 785 },
+        { "100% where the screen reaches less than the smallest window", { 1366 + 2560 - 500, 80 }, 100, 768, 492 },
+    };
+    for (const auto& pick : picks)
+    {
+        // Opened at 1.15 on the large screen, then moved.
+        DravonAudioProcessorEditor editor(processor, processor, [] { return bothScreens({ 2000, 900 }); });
+        editor.setTopLeftPosition(pick.at);
+        editor.getContent().handleSettingsMenuResult(200 + pick.percent);
+        EXPECT_EQ(editor.getWidth(), pick.width) << pick.what;
+        EXPECT_EQ(editor.getHeight(), pick.height) << pick.what;
+        EXPECT_NEAR(settings().getDoubleValue("scale"), std::min(pick.width / 1280.0, pick.height / 820.0), 1e-6)
+            << pick.what << ": stored as shown";
+    }
+}
+
+TEST_F(EditorWindow, APickedSizeKeepsTheAppsWindowWholeOnItsScreen)
+{
+    // In the app's own window (the Standalone's), which the editor may move: the opening rule's
+    // fit, and the window moved to lie whole on its screen.
+    const struct
+    {
+        const char* what;
+        juce::Point<int> at;
+        int percent;
+        int width, height;
+        juce::Rectangle<int> screen;
+    } picks[] {
+        { "100% at the laptop's bottom right", { 600, 300 }, 100, 996, 638, laptop.userArea },
+        { "150% low on the large screen", { 1400, 700 }, 150, 1920, 1230, large.userArea },
+        { "75% at the large screen's right edge", { 3700, 100 }, 75, 960, 615, large.userArea },
+    };
+    for (const auto& pick : picks)
+    {
+        juce::DocumentWindow window("Vesk", juce::Colours::black, juce::DocumentWindow::closeButton);
+        auto* editor = new DravonAudioProcessorEditor(processor, processor, [] { return bothScreens({ 700, 400 }); });
+        window.setContentOwned(editor, true);
+        window.setTopLeftPosition(pick.at);
+        editor->getContent().handleSettingsMenuResult(200 + pick.percent);
+        EXPECT_EQ(editor->getWidth(), pick.width) << pick.what;
+        EXPECT_EQ(editor->getHeight(), pick.height) << pick.what;
+        EXPECT_TRUE(pick.screen.contains(window.getBounds()))
+            << pick.what << ": the window at " << window.getBounds().toString();
+    }
+}
+
+TEST_F(EditorWindow, TheStandaloneWindowOpensWholeOnTheScreenItWasClosedOn)
+{
+    using Place = std::optional<juce::Point<int>>;
+    const juce::Point<int> onLaptop { 700, 400 }, onLarge { 2000, 900 };
+    const juce::Point<int> laptopWindow { 1066, 702 }; // the laptop's fitted 996 x 638 and the app's frame
+    const juce::Point<int> largeWindow { 1672, 1130 }; // 1.3 and the frame
+    const struct
+    {
+        const char* what;
+        juce::Point<int> pointer;
+        Place stored;
+        Area screen;
+        juce::Point<int> size;
+        juce::Rectangle<int> bounds;
+    } openings[] {
+        { "first start, the pointer on the large screen: centred there",
+          onLarge,
+          std::nullopt,
+          large.userArea,
+          largeWindow,
+          { 1366 + 444, 135, 1672, 1130 } },
+        { "first start, the pointer on the laptop: centred there",
+          onLaptop,
+          std::nullopt,
+          laptop.userArea,
+          laptopWindow,
+          { 150, 13, 1066, 702 } },
+        { "closed on the laptop, started from the large screen: the laptop",
+          onLarge,
+          juce::Point<int>(154, 16),
+          laptop.userArea,
+          laptopWindow,
+          { 154, 16, 1066, 702 } },
+        { "closed on the large screen, started from the laptop: the large screen",
+          onLaptop,
+          juce::Point<int>(1500, 40),
+          large.userArea,
+          largeWindow,
+          { 1500, 40, 1672, 1130 } },
+        { "a place partly off the laptop's bottom right comes inside",
+          onLarge,
+          juce::Point<int>(900, 300),
+          laptop.userArea,
+          laptopWindow,
+          { 300, 26, 1066, 702 } },
+        { "a place above and left of every screen: the nearest, the laptop",
+          onLarge,
+          juce::Point<int>(-300, -50),
+          laptop.userArea,
+          laptopWindow,
+          { 0, 0, 1066, 702 } },
+        { "a place on a screen that is gone: the nearest there is",
+          onLaptop,
+          juce::Point<int>(5000, 200),
+          large.userArea,
+          largeWindow,
+          { 3926 - 1672, 200, 1672, 1130 } },
+        { "a window larger than the screen keeps its title bar on it",
+          onLaptop,
+          juce::Point<int>(500, 300),
+          laptop.userArea,
+          { 1500, 800 },
+          { 0, 0, 1500, 800 } },
+    };
+    for (const auto& opening : openings)
+    {
+        const auto screen = StandaloneWindowPlace::screenFor(bothScreens(opening.pointer), opening.stored);
+        EXPECT_EQ(screen, opening.screen) << opening.what;
+        if (!screen.has_value())
+            continue;
+        const auto bounds = StandaloneWindowPlace::boundsIn(*screen, opening.size, opening.stored);
+        EXPECT_EQ(bounds, opening.bounds) << opening.what;
+    }
+    EXPECT_EQ(StandaloneWindowPlace::screenFor({}, juce::Point<int>(10, 10)), std::nullopt) << "no screen";
 }
 
 TEST_F(EditorWindow, AHostThatIgnoresTheRatioStillShowsTheWholeCanvas)

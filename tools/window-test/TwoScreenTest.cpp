@@ -1,0 +1,279 @@
+// The Standalone app on a real X server of two screens of different sizes side by side: a
+// laptop's 1368 x 768 main screen and a 2560 x 1440 screen to its right (on-two-screens.sh
+// starts it). With a scale of 1.3 stored in the settings file, the window must open whole on
+// one screen, title bar included, at a scale that screen holds, and opening must not change the
+// stored scale:
+//   (a) first start with the pointer on the large screen: inside it, at 1.3;
+//   (b) first start with the pointer on the small screen: inside it, fitted to it;
+//   (c) closed on the small screen, started with the pointer on the large one: on the small
+//       screen, where it was closed, fitted to it;
+//   (d) there, a size picked from the settings menu that the small screen cannot hold keeps the
+//       window inside the screen (and is stored as it shows);
+//   (e) a place stored across both screens: inside the screen that holds its top left.
+// Pictures of the screen after each start are kept in the output folder.
+//
+// Usage: vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>
+
+#include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/RunningApp.h"
+#include "tools/window-test/ScreenShot.h"
+#include "tools/window-test/WindowManager.h"
+#include "ui/kit/Palette.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+const juce::Rectangle<int> smallScreen { 0, 0, 1368, 768 };
+const juce::Rectangle<int> largeScreen { 1368, 0, 2560, 1440 };
+const juce::Rectangle<int> wholeDesktop = smallScreen.getUnion(largeScreen);
+// The stored 1.3 on the large screen, and fitted to the small one: (768 - 90) / 820 decides.
+const juce::Point<int> largeEditor { 1664, 1066 };
+const juce::Point<int> smallEditor { 1058, 678 };
+constexpr double storedScale = 1.3;
+
+int failures = 0;
+
+void check(bool ok, const juce::String& what)
+{
+    std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
+    if (!ok)
+        ++failures;
+}
+
+juce::String sizeOf(juce::Rectangle<int> r) { return juce::String(r.getWidth()) + " x " + juce::String(r.getHeight()); }
+
+std::unique_ptr<juce::PropertiesFile> openSettings(const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1;
+    file.getParentDirectory().createDirectory();
+    return std::make_unique<juce::PropertiesFile>(file, options);
+}
+
+// Vesk's own settings (the scale) and the Standalone app's (the window's place).
+juce::File vesksSettings(const juce::File& home) { return home.getChildFile(".config/Vesk/Vesk.settings"); }
+juce::File appSettings(const juce::File& home) { return home.getChildFile(".config/Vesk.settings"); }
+
+double storedScaleIn(const juce::File& home) { return openSettings(vesksSettings(home))->getDoubleValue("scale"); }
+
+void storeScale(const juce::File& home, double scale)
+{
+    auto settings = openSettings(vesksSettings(home));
+    settings->setValue("scale", scale);
+    settings->save();
+}
+
+// As at a first start: no place stored; or a place of one's own.
+void storePlace(const juce::File& home, std::optional<juce::Point<int>> place)
+{
+    auto settings = openSettings(appSettings(home));
+    settings->removeValue("windowX");
+    settings->removeValue("windowY");
+    if (place.has_value())
+    {
+        settings->setValue("windowX", place->x);
+        settings->setValue("windowY", place->y);
+    }
+    settings->save();
+}
+
+void movePointer(juce::Point<int> to) { xdotool({ "mousemove", "--sync", juce::String(to.x), juce::String(to.y) }); }
+
+// A click that leaves the pointer where it is.
+void click(juce::Point<int> at)
+{
+    movePointer(at);
+    pause(60);
+    xdotool({ "click", "1" });
+}
+
+juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
+{
+    const float scale = static_cast<float>(editor.getWidth()) / 1280.0f;
+    return { editor.getX() + static_cast<int>(std::floor(x * scale)),
+             editor.getY() + static_cast<int>(std::floor(y * scale)) };
+}
+
+// One start of the app, looked at once its editor shows: which screen holds the whole window,
+// and the editor's size. Closes the app with its close button at the end, unless kept open.
+class Start
+{
+public:
+    Start(const juce::File& app, const juce::File& shotFile, const juce::String& what)
+        : running(app, shotFile), name(what)
+    {
+        check(running.isStarted(), name + ": the app starts");
+        editor = running.waitForEditor(zui::Palette::forTheme(0).background);
+        check(!editor.isEmpty(), name + ": the editor shows");
+    }
+
+    ~Start()
+    {
+        if (editor.isEmpty())
+            return;
+        click(running.closeButton(editor));
+        check(running.waitForExit(15000), name + ": the close button ends the app");
+    }
+
+    // The whole window lies inside `screen`, and the editor shows at `size`.
+    void expect(juce::Rectangle<int> screen, const juce::String& screenName, juce::Point<int> size)
+    {
+        check(screen.contains(running.window.bounds), name + ": the whole window lies on the " + screenName
+                                                          + " screen (" + running.window.bounds.toString() + ")");
+        check(editor.getWidth() == size.x && editor.getHeight() == size.y,
+              name + ": the editor shows at " + juce::String(size.x) + " x " + juce::String(size.y) + " (it is "
+                  + sizeOf(editor) + ")");
+    }
+
+    void keepPicture(const juce::File& shotFile, const juce::File& file) const
+    {
+        if (const auto shot = ScreenShot::capture(shotFile))
+            shot->save(file, wholeDesktop);
+    }
+
+    // Picks "Window size" > the `item`th size (75% first) from the settings menu with the keys,
+    // and waits for the editor to show at its new size.
+    void pickWindowSize(int item)
+    {
+        click(onScreen(editor, 1236.0f, 48.0f));
+        eventually([] { return !findMenus().empty(); });
+        pause(300);
+        xdotool({ "key", "Down", "Down", "Right" });
+        for (int i = 0; i < item; ++i)
+            xdotool({ "key", "Down" });
+        xdotool({ "key", "Return" });
+        pause(500);
+        editor = running.waitForEditor(zui::Palette::forTheme(0).background);
+    }
+
+    void moveWindowTo(juce::Point<int> topLeft)
+    {
+        xdotool({ "windowmove", "--sync", running.window.id, juce::String(topLeft.x), juce::String(topLeft.y) });
+        pause(500);
+        editor = running.waitForEditor(zui::Palette::forTheme(0).background);
+    }
+
+    RunningApp running;
+    juce::String name;
+    juce::Rectangle<int> editor;
+};
+
+void checkStoredScale(const juce::File& home, double expected, const juce::String& what)
+{
+    const double stored = storedScaleIn(home);
+    check(std::abs(stored - expected) < 1e-4,
+          what + ": the stored scale is " + juce::String(expected, 4) + " (it is " + juce::String(stored, 4) + ")");
+}
+
+void runChecks(const juce::File& app, const juce::File& home, const juce::File& output, const juce::File& shotFile)
+{
+    storeScale(home, storedScale);
+
+    {
+        storePlace(home, std::nullopt);
+        movePointer({ 2600, 700 });
+        Start start(app, shotFile, "(a) first start, the pointer on the large screen");
+        start.expect(largeScreen, "large", largeEditor);
+        start.keepPicture(shotFile, output.getChildFile("a-first-start-on-the-large-screen.png"));
+    }
+    checkStoredScale(home, storedScale, "(a)");
+
+    {
+        storePlace(home, std::nullopt);
+        movePointer({ 700, 400 });
+        Start start(app, shotFile, "(b) first start, the pointer on the small screen");
+        start.expect(smallScreen, "small", smallEditor);
+        start.keepPicture(shotFile, output.getChildFile("b-first-start-on-the-small-screen.png"));
+    }
+    checkStoredScale(home, storedScale, "(b)");
+
+    {
+        movePointer({ 2600, 700 });
+        Start start(app, shotFile, "(c) closed on the small screen, the pointer on the large one");
+        start.expect(smallScreen, "small", smallEditor);
+        start.keepPicture(shotFile, output.getChildFile("c-reopened-on-the-small-screen.png"));
+        checkStoredScale(home, storedScale, "(c)");
+
+        // (d) 75% picked, the window taken to the screen's bottom right, and 100% picked there:
+        // the window must not grow past the screen.
+        start.name = "(d) a size picked on the small screen";
+        start.pickWindowSize(0);
+        check(start.editor.getWidth() == 960,
+              start.name + ": 75% shows at 960 x 615 (it is " + sizeOf(start.editor) + ")");
+        const auto window = start.running.window.bounds;
+        start.moveWindowTo(smallScreen.getBottomRight() - juce::Point<int>(window.getWidth(), window.getHeight()));
+        start.pickWindowSize(2);
+        start.running.waitForEditor(zui::Palette::forTheme(0).background);
+        start.expect(smallScreen, "small", smallEditor);
+        start.keepPicture(shotFile, output.getChildFile("d-100-percent-picked-on-the-small-screen.png"));
+    }
+    checkStoredScale(home, std::min(smallEditor.x / 1280.0, smallEditor.y / 820.0),
+                     "(d) the size picked, as it showed");
+
+    {
+        storeScale(home, storedScale);
+        storePlace(home, juce::Point<int>(1000, 300));
+        movePointer({ 2600, 700 });
+        Start start(app, shotFile, "(e) a place stored across both screens");
+        start.expect(smallScreen, "small", smallEditor);
+        start.keepPicture(shotFile, output.getChildFile("e-place-across-both-screens.png"));
+    }
+    checkStoredScale(home, storedScale, "(e)");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add(argv[i]);
+    juce::String windowManagerProgram;
+    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
+    {
+        windowManagerProgram = arguments[1];
+        arguments.removeRange(0, 2);
+    }
+    if (arguments.size() < 2)
+    {
+        std::cerr << "usage: vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>\n";
+        return 2;
+    }
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    {
+        std::cerr << "No display: run this through on-two-screens.sh.\n";
+        return 2;
+    }
+    const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[0]));
+    const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[1]));
+    WindowManager windowManager;
+    if (windowManagerProgram.isNotEmpty() && !windowManager.start(windowManagerProgram))
+    {
+        std::cerr << "The window manager " << windowManagerProgram << " did not start.\n";
+        return 1;
+    }
+    output.deleteRecursively();
+    output.createDirectory();
+    const auto home = output.getChildFile("home");
+    home.createDirectory();
+    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    const auto shotFile = output.getChildFile("screen.png");
+
+    runChecks(app, home, output, shotFile);
+
+    shotFile.deleteFile();
+    home.deleteRecursively();
+    std::cout << (failures == 0 ? "All two-screen checks passed."
+                                : juce::String(failures) + " two-screen checks failed.")
+              << "\nScreenshots: " << output.getFullPathName() << std::endl;
+    return failures == 0 ? 0 : 1;
+}

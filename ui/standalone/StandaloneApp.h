@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <memory>
+
+namespace juce
+{
+class StandaloneFilterWindow;
+}
+
+// The Standalone app: the framework's own, but for where its window opens. The framework sized
+// the editor for the screen under the pointer and placed the window on the main screen (the
+// first time) or at the stored place, each decided alone: a window could open centred on a small
+// main screen with its title bar above it, or at a small screen's stored place sized for a large
+// one, its lower part where there is no screen. Here the screen comes first (see
+// StandaloneWindowPlace), and both the editor's scale and the window's place follow from it.
+class StandaloneApp : public juce::JUCEApplication
+{
+public:
+    StandaloneApp();
+    ~StandaloneApp() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted(const juce::String&) override {}
+
+    void initialise(const juce::String&) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    void placeWindow();
+
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+};
