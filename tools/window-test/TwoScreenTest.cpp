@@ -174,30 +174,38 @@ void checkStoredScale(const juce::File& home, double expected, const juce::Strin
           what + ": the stored scale is " + juce::String(expected, 4) + " (it is " + juce::String(stored, 4) + ")");
 }
 
+// Points on each screen for the pointer to be at when the app starts.
+const juce::Point<int> onSmall { 700, 400 };
+const juce::Point<int> onLarge { 2600, 700 };
+
+// Starts the app with the pointer at `pointer`: the whole window must lie on `screen` and the
+// editor show at `size`. Keeps a picture of the screens, and closes the app.
+void checkOneStart(const juce::File& app, const juce::File& shotFile, const juce::String& what,
+                   juce::Point<int> pointer, juce::Rectangle<int> screen, const juce::String& screenName,
+                   juce::Point<int> size, const juce::File& picture)
+{
+    movePointer(pointer);
+    Start start(app, shotFile, what);
+    start.expect(screen, screenName, size);
+    start.keepPicture(shotFile, picture);
+}
+
 void runChecks(const juce::File& app, const juce::File& home, const juce::File& output, const juce::File& shotFile)
 {
     storeScale(home, storedScale);
 
-    {
-        storePlace(home, std::nullopt);
-        movePointer({ 2600, 700 });
-        Start start(app, shotFile, "(a) first start, the pointer on the large screen");
-        start.expect(largeScreen, "large", largeEditor);
-        start.keepPicture(shotFile, output.getChildFile("a-first-start-on-the-large-screen.png"));
-    }
+    storePlace(home, std::nullopt);
+    checkOneStart(app, shotFile, "(a) first start, the pointer on the large screen", onLarge, largeScreen, "large",
+                  largeEditor, output.getChildFile("a-first-start-on-the-large-screen.png"));
     checkStoredScale(home, storedScale, "(a)");
 
-    {
-        storePlace(home, std::nullopt);
-        movePointer({ 700, 400 });
-        Start start(app, shotFile, "(b) first start, the pointer on the small screen");
-        start.expect(smallScreen, "small", smallEditor);
-        start.keepPicture(shotFile, output.getChildFile("b-first-start-on-the-small-screen.png"));
-    }
+    storePlace(home, std::nullopt);
+    checkOneStart(app, shotFile, "(b) first start, the pointer on the small screen", onSmall, smallScreen, "small",
+                  smallEditor, output.getChildFile("b-first-start-on-the-small-screen.png"));
     checkStoredScale(home, storedScale, "(b)");
 
     {
-        movePointer({ 2600, 700 });
+        movePointer(onLarge);
         Start start(app, shotFile, "(c) closed on the small screen, the pointer on the large one");
         start.expect(smallScreen, "small", smallEditor);
         start.keepPicture(shotFile, output.getChildFile("c-reopened-on-the-small-screen.png"));
@@ -219,47 +227,24 @@ void runChecks(const juce::File& app, const juce::File& home, const juce::File& 
     checkStoredScale(home, std::min(smallEditor.x / 1280.0, smallEditor.y / 820.0),
                      "(d) the size picked, as it showed");
 
-    {
-        storeScale(home, storedScale);
-        storePlace(home, juce::Point<int>(1000, 300));
-        movePointer({ 2600, 700 });
-        Start start(app, shotFile, "(e) a place stored across both screens");
-        start.expect(smallScreen, "small", smallEditor);
-        start.keepPicture(shotFile, output.getChildFile("e-place-across-both-screens.png"));
-    }
+    storeScale(home, storedScale);
+    storePlace(home, juce::Point<int>(1000, 300));
+    checkOneStart(app, shotFile, "(e) a place stored across both screens", onLarge, smallScreen, "small", smallEditor,
+                  output.getChildFile("e-place-across-both-screens.png"));
     checkStoredScale(home, storedScale, "(e)");
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    WindowManager windowManager;
     juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(argv[i]);
-    juce::String windowManagerProgram;
-    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
-    {
-        windowManagerProgram = arguments[1];
-        arguments.removeRange(0, 2);
-    }
-    if (arguments.size() < 2)
-    {
-        std::cerr << "usage: vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>\n";
-        return 2;
-    }
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-    {
-        std::cerr << "No display: run this through on-two-screens.sh.\n";
-        return 2;
-    }
+    if (const auto ended = startWindowTest(
+            argc, argv, 2, "vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>",
+            windowManager, arguments))
+        return *ended;
     const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[0]));
     const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[1]));
-    WindowManager windowManager;
-    if (windowManagerProgram.isNotEmpty() && !windowManager.start(windowManagerProgram))
-    {
-        std::cerr << "The window manager " << windowManagerProgram << " did not start.\n";
-        return 1;
-    }
     output.deleteRecursively();
     output.createDirectory();
     const auto home = output.getChildFile("home");

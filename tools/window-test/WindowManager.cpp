@@ -2,6 +2,8 @@
 
 #include "tools/window-test/DesktopCommands.h"
 
+#include <iostream>
+
 WindowManager::~WindowManager()
 {
     if (process.isRunning())
@@ -19,4 +21,33 @@ bool WindowManager::start(const juce::String& program)
         },
         40);
     return running;
+}
+
+std::optional<int> startWindowTest(int argc, char** argv, int count, const char* usage, WindowManager& windowManager,
+                                   juce::StringArray& arguments)
+{
+    for (int i = 1; i < argc; ++i)
+        arguments.add(argv[i]);
+    juce::String program;
+    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
+    {
+        program = arguments[1];
+        arguments.removeRange(0, 2);
+    }
+    if (arguments.size() < count)
+    {
+        std::cerr << "usage: " << usage << "\n";
+        return 2;
+    }
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+    {
+        std::cerr << "No display: run this on an X server (see its CMakeLists.txt).\n";
+        return 2;
+    }
+    if (program.isNotEmpty() && !windowManager.start(program))
+    {
+        std::cerr << "The window manager " << program << " did not start.\n";
+        return 1;
+    }
+    return std::nullopt;
 }

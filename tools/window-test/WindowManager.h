@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 // A window manager on the display for the whole run, stopped at the end.
 class WindowManager
 {
@@ -26,3 +28,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(WindowManager)
 };
+
+// The start of a test on an X display: the command line's arguments after an optional
+// "--window-manager <program>" go into `arguments`, and that window manager, if one was asked
+// for, is started into `windowManager`. Returns the exit status to end with (with `usage` or
+// the fault printed) when fewer than `count` arguments are left, no display is set or the window
+// manager does not start; nothing when the test can go on.
+std::optional<int> startWindowTest(int argc, char** argv, int count, const char* usage, WindowManager& windowManager,
+                                   juce::StringArray& arguments);

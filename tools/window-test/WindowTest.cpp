@@ -536,6 +536,17 @@ void checkFolderHolds(const juce::File& folder, const juce::StringArray& names, 
     check(found == wanted, what + " (the folder holds: " + found.joinIntoString(", ") + ")");
 }
 
+// "Export 24-bit WAV" picked with the mouse; says whether its save dialog opened (`shot` shows
+// it then).
+bool openTheSaveDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                       const juce::File& shotFile, std::optional<ScreenShot>& shot)
+{
+    check(pickFromMenu(editor, { 816.0f, 48.0f }, 0, 2), theme + ": Export opens its menu");
+    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
+    check(opened, theme + ": \"Export 24-bit WAV\" picked with the mouse opens the save dialog");
+    return opened;
+}
+
 // "Export 24-bit WAV" picked with the mouse, a name typed at once and Return: the master is
 // written under that name, not under the proposed one.
 void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
@@ -544,11 +555,8 @@ void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, co
     const auto music = files.song.getParentDirectory();
     const auto typed = music.getChildFile("Typed master.wav");
     const auto proposed = music.getChildFile("Mix (Vesk master).wav");
-    check(pickFromMenu(editor, { 816.0f, 48.0f }, 0, 2), theme + ": Export opens its menu");
     std::optional<ScreenShot> shot;
-    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
-    check(opened, theme + ": \"Export 24-bit WAV\" picked with the mouse opens the save dialog");
-    if (!opened)
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
         return;
     shot->save(output.getChildFile("export-dialog-" + theme.toLowerCase() + ".png"), editor);
 
@@ -620,11 +628,8 @@ void checkExportEditedName(juce::Rectangle<int> editor, const zui::Palette& p, c
 {
     const auto music = files.song.getParentDirectory();
     const auto edited = music.getChildFile("Mix (Vesk master)_v2.wav");
-    check(pickFromMenu(editor, { 816.0f, 48.0f }, 0, 2), theme + ": Export opens its menu");
     std::optional<ScreenShot> shot;
-    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
-    check(opened, theme + ": \"Export 24-bit WAV\" opens the save dialog again");
-    if (!opened)
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
         return;
     clickAt(onScreen(editor, fileNameBoxEnd.x, fileNameBoxEnd.y));
     for (int i = 0; i < 4; ++i)
@@ -875,33 +880,14 @@ void useHome(const juce::File& home)
 
 int main(int argc, char** argv)
 {
+    WindowManager windowManager;
     juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add(argv[i]);
-    juce::String windowManagerProgram;
-    if (arguments.size() >= 2 && arguments[0] == "--window-manager")
-    {
-        windowManagerProgram = arguments[1];
-        arguments.removeRange(0, 2);
-    }
-    if (arguments.size() < 2)
-    {
-        std::cerr << "usage: vesk_window_test [--window-manager <program>] <Standalone app> <output folder>\n";
-        return 2;
-    }
+    if (const auto ended = startWindowTest(
+            argc, argv, 2, "vesk_window_test [--window-manager <program>] <Standalone app> <output folder>",
+            windowManager, arguments))
+        return *ended;
     const juce::File app(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[0]));
     const juce::File output(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[1]));
-    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-    {
-        std::cerr << "No display: run this inside xvfb-run.\n";
-        return 2;
-    }
-    WindowManager windowManager;
-    if (windowManagerProgram.isNotEmpty() && !windowManager.start(windowManagerProgram))
-    {
-        std::cerr << "The window manager " << windowManagerProgram << " did not start.\n";
-        return 1;
-    }
     output.deleteRecursively();
     output.createDirectory();
     const auto scratch = output.getChildFile("scratch");
