@@ -220,7 +220,6 @@ void runChecks(const juce::File& app, const juce::File& home, const juce::File& 
         const auto window = start.running.window.bounds;
         start.moveWindowTo(smallScreen.getBottomRight() - juce::Point<int>(window.getWidth(), window.getHeight()));
         start.pickWindowSize(2);
-        start.running.waitForEditor(zui::Palette::forTheme(0).background);
         start.expect(smallScreen, "small", smallEditor);
         start.keepPicture(shotFile, output.getChildFile("d-100-percent-picked-on-the-small-screen.png"));
     }

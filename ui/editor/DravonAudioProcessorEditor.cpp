@@ -67,7 +67,7 @@ DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& aud
 
     // Fitted to the main display instead, a window opened on a larger screen beside it came up
     // small. Built before `ready`: making the window writes no scale.
-    openAtScale(chooseScale(settings.getDoubleValue("scale", 0.0), screens().userAreaUnderPointer()));
+    fitToScreen(screens().userAreaUnderPointer());
     ready = true;
 }
 

@@ -47,27 +47,16 @@ void FileDialogKeyboard::watch(juce::Component& dialog)
 {
     stop();
     forEachWithin(dialog, [this](juce::Component& c) {
-        if (auto* button = dynamic_cast<juce::Button*>(&c);
-            button != nullptr && button->isRegisteredForShortcut(escape))
-            cancelButton = button;
-        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*>(&c))
-            for (auto* part : browser->getChildren())
-            {
-                if (fileNameBox == nullptr)
-                    fileNameBox = dynamic_cast<juce::TextEditor*>(part);
-                if (pathBox == nullptr)
-                    pathBox = dynamic_cast<juce::ComboBox*>(part);
-            }
-    });
-
-    forEachWithin(dialog, [this](juce::Component& c) {
         // The parts of a text box (its viewport and text) are the box's own business.
         if (c.findParentComponentOfClass<juce::TextEditor>() != nullptr)
             return;
+        const bool inBrowser = dynamic_cast<juce::FileBrowserComponent*>(c.getParentComponent()) != nullptr;
         if (auto* box = dynamic_cast<juce::TextEditor*>(&c))
         {
             editAsOnTheDesktop(*box);
             listenTo(*box);
+            if (inBrowser && fileNameBox == nullptr)
+                fileNameBox = box; // the browser's one text box
         }
         else if (isEditableLabel(c))
         {
@@ -79,9 +68,15 @@ void FileDialogKeyboard::watch(juce::Component& dialog)
         {
             zui::refuseKeyboardFocus(c);
         }
-        if (auto* button = dynamic_cast<juce::Button*>(&c);
-            button != nullptr && button->getButtonText() == "New Folder")
-            keepNewFolderNameAsTyped(*button);
+        if (auto* combo = dynamic_cast<juce::ComboBox*>(&c); combo != nullptr && inBrowser && pathBox == nullptr)
+            pathBox = combo;
+        if (auto* button = dynamic_cast<juce::Button*>(&c))
+        {
+            if (button->isRegisteredForShortcut(escape))
+                cancelButton = button;
+            if (button->getButtonText() == "New Folder")
+                keepNewFolderNameAsTyped(*button);
+        }
     });
 
     if (auto* box = fileNameBox.getComponent())
