@@ -19,6 +19,9 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     openbox x11-utils
     # ... and on a real X server of two screens of different sizes (Xorg's dummy video driver).
     xserver-xorg-core xserver-xorg-video-dummy
+    # The desktop's file dialog that most Linux desktops ship, which the framework runs where it
+    # is installed: the dialogs are tested through it as well as through the framework's own.
+    zenity
     # Song and reference playback at the host's rate.
     libsoxr-dev)
 

@@ -768,6 +768,14 @@ int runChecks(juce::StringArray arguments)
 
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile(arguments[1]);
     output.createDirectory();
+    // The typing steps drive the framework's own dialog, drawn in the editor's window; the
+    // plug-in looks for the desktop's dialog programs on the search path the first time it
+    // opens a dialog.
+    if (!hideDesktopFileDialogs(home.getChildFile("programs")))
+    {
+        std::cerr << "The desktop's file dialogs could not be hidden from the plug-in.\n";
+        return 1;
+    }
     const auto bundle = findBundle(arguments[0]);
     std::cout << "Loading " << bundle.getFullPathName() << std::endl;
     {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -113,6 +114,29 @@ std::vector<ScreenWindow> findShownWindows(const juce::String& namePattern)
 }
 
 std::vector<ScreenWindow> findMenus() { return findShownWindows("^menu$"); }
+
+bool hideDesktopFileDialogs(const juce::File& folder)
+{
+    static const juce::StringArray dialogPrograms { "zenity", "kdialog" };
+    if (!folder.deleteRecursively() || !folder.createDirectory())
+        return false;
+    const auto searchPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
+    for (const auto& entry : juce::StringArray::fromTokens(searchPath, ":", {}))
+    {
+        const juce::File directory(entry);
+        if (entry.isEmpty() || !juce::File::isAbsolutePath(entry) || !directory.isDirectory())
+            continue;
+        for (const auto& program : directory.findChildFiles(juce::File::findFiles, false, "*"))
+        {
+            const auto link = folder.getChildFile(program.getFileName());
+            // The first of a name on the search path is the one a shell runs.
+            if (dialogPrograms.contains(program.getFileName()) || link.existsAsFile() || link.isSymbolicLink())
+                continue;
+            program.createSymbolicLink(link, false);
+        }
+    }
+    return setenv("PATH", folder.getFullPathName().toRawUTF8(), 1) == 0;
+}
 
 bool eventually(const std::function<bool()>& holds, int attempts)
 {

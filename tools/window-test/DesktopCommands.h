@@ -30,6 +30,12 @@ std::vector<ScreenWindow> findShownWindows(const juce::String& namePattern);
 // The popup menus shown, each a window of its own named "menu".
 std::vector<ScreenWindow> findMenus();
 
+// Makes the framework's drawn file dialog the one this process and the programs it starts
+// show: `folder` is made a search path of its own, holding every program of the current one
+// but the desktop's dialog programs (zenity, kdialog), and PATH is set to it. The framework
+// runs one of those wherever it finds one on the search path. Says whether it could.
+bool hideDesktopFileDialogs(const juce::File& folder);
+
 // Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
 // it did.
 bool eventually(const std::function<bool()>& holds, int attempts = 20);

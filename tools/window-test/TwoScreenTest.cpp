@@ -251,6 +251,12 @@ int main(int argc, char** argv)
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv("XDG_CONFIG_HOME");
     const auto shotFile = output.getChildFile("screen.png");
+    // The settings menu's steps expect the editor alone on the screen, no desktop dialog.
+    if (!hideDesktopFileDialogs(home.getChildFile("programs")))
+    {
+        std::cerr << "The desktop's file dialogs could not be hidden from the app.\n";
+        return 1;
+    }
 
     runChecks(app, home, output, shotFile);
 

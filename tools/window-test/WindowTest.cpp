@@ -893,6 +893,12 @@ int main(int argc, char** argv)
     const auto scratch = output.getChildFile("scratch");
     scratch.createDirectory();
     const auto shotFile = scratch.getChildFile("screen.png");
+    // Every step here drives the framework's own dialog, drawn in the editor's window.
+    if (!hideDesktopFileDialogs(scratch.getChildFile("programs")))
+    {
+        std::cerr << "The desktop's file dialogs could not be hidden from the app.\n";
+        return 1;
+    }
 
     int resizedWidth = 0;
     constexpr int keysTheme = 2; // "Paper", whose selection colours were the hardest to read
