@@ -41,6 +41,7 @@ void FileDialogKeyboard::watch(juce::Component& newDialog)
     // whenever the window had just lost the system focus, as in a host's window under a window
     // manager on every click. The dialog is the content's front child anyway.
     newDialog.setBroughtToFrontOnMouseClick(false);
+    newDialog.addMouseListener(this, true);
     forEachWithin(newDialog, [this](juce::Component& c) {
         // The parts of a text box (its viewport and text) are the box's own business.
         if (c.findParentComponentOfClass<juce::TextEditor>() != nullptr)
@@ -99,6 +100,8 @@ void FileDialogKeyboard::stop()
     card.dismiss();
     if (auto* parent = card.getParentComponent())
         parent->removeChildComponent(&card);
+    if (auto* d = dialog.getComponent())
+        d->removeMouseListener(this);
     for (auto& source : keySources)
         if (auto* c = source.getComponent())
             c->removeKeyListener(this);
@@ -132,6 +135,21 @@ void FileDialogKeyboard::editorShown(juce::Label*, juce::TextEditor& editor)
     const auto clicked = editor.getMouseXYRelative();
     if (editor.getLocalBounds().contains(clicked))
         editor.setCaretPosition(editor.getTextIndexAt(clicked.x, clicked.y));
+}
+
+void FileDialogKeyboard::mouseDown(const juce::MouseEvent& event)
+{
+    auto* pressed = event.eventComponent;
+    if (pressed == nullptr || dynamic_cast<juce::TextEditor*>(pressed) != nullptr
+        || pressed->findParentComponentOfClass<juce::TextEditor>() != nullptr || isEditableLabel(*pressed)
+        || pressed->findParentComponentOfClass<juce::ComboBox>() != nullptr
+        || dynamic_cast<juce::ComboBox*>(pressed) != nullptr)
+        return; // a text box takes the keys itself
+    juce::Component* holder = fileNameBox.getComponent();
+    if (card.isShowing())
+        holder = card.isQuestion() ? static_cast<juce::Component*>(&card.nameBox) : &card;
+    if (holder != nullptr && holder->isShowing() && !holder->hasKeyboardFocus(true))
+        holder->grabKeyboardFocus();
 }
 
 void FileDialogKeyboard::giveKeysToFileNameBox(bool selectName)

@@ -16,7 +16,9 @@
 //   in an open dialog put the list's selected name back into it whenever it lost the focus.
 //   The folder's path box edits the same way: its first click places the caret too.
 // - Only the text boxes take the keys: a click on the list, a button, or the dialog's title or
-//   background leaves them where they are. Tab and Shift-Tab move them between the file-name box
+//   background leaves them where they are. In a host's window under a window manager, where
+//   every click first focuses the host's window, such a click gives them back to the box that
+//   had them, as a click into the box would: nothing else would ask for them. Tab and Shift-Tab move them between the file-name box
 //   and the path box, each showing its text selected and its caret.
 // - Return does what a typed text asks for, at once (see TypedPath): in the file-name box a file
 //   that exists (or, saving, any name in a folder that exists) is opened or saved with one
@@ -32,7 +34,7 @@
 //   only once the key has passed through the focused component unused, but the text boxes use
 //   Escape themselves, so the key is taken before they see it. On a card, Escape closes only
 //   the card.
-class FileDialogKeyboard : private juce::KeyListener, private juce::Label::Listener
+class FileDialogKeyboard : private juce::KeyListener, private juce::Label::Listener, private juce::MouseListener
 {
 public:
     FileDialogKeyboard() = default;
@@ -53,6 +55,8 @@ private:
     // An editable label (the path box) makes its text box only when editing starts.
     void editorShown(juce::Label*, juce::TextEditor& editor) override;
     void listenTo(juce::Component& component);
+    // A press anywhere in the dialog but in a text box.
+    void mouseDown(const juce::MouseEvent& event) override;
     void giveKeysToFileNameBox(bool selectName = true);
     void giveKeysToPathBox(const juce::String& typed = {});
 
