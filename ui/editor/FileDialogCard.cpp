@@ -22,6 +22,32 @@ constexpr int buttonHeight = 30;
 constexpr int buttonWidth = 110;
 constexpr int buttonGap = 10;
 constexpr float textHeight = 14.0f;
+constexpr float problemIndent = 12.0f;
+
+// The framework's text layout breaks lines at spaces only, so a word too wide for `width` (a
+// folder's path) would run past the card: it is broken here, after a "/" where one fits, else
+// where the width ends.
+juce::String breakLongWords(const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray words;
+    words.addTokens(text, " ", {});
+    for (auto& word : words)
+    {
+        juce::String broken;
+        while (word.length() > 1 && font.getStringWidthFloat(word) > width)
+        {
+            int fits = 1;
+            while (fits < word.length() && font.getStringWidthFloat(word.substring(0, fits + 1)) <= width)
+                ++fits;
+            const int slash = word.substring(0, fits).lastIndexOfChar('/');
+            const int cut = slash > 0 ? slash + 1 : fits;
+            broken << word.substring(0, cut) << "\n";
+            word = word.substring(cut);
+        }
+        word = broken + word;
+    }
+    return words.joinIntoString(" ");
+}
 } // namespace
 
 FileDialogCard::FileDialogCard()
@@ -171,12 +197,13 @@ void FileDialogCard::lookAndFeelChanged()
     repaint();
 }
 
-juce::TextLayout FileDialogCard::layoutText(const juce::String& text, juce::Colour colour, float width) const
+juce::TextLayout FileDialogCard::layoutText(const juce::String& text, juce::Colour colour, float width, bool bold) const
 {
+    const juce::Font font(textHeight, bold ? juce::Font::bold : juce::Font::plain);
     juce::AttributedString attributed;
     attributed.setJustification(juce::Justification::topLeft);
     attributed.setWordWrap(juce::AttributedString::byWord);
-    attributed.append(text, juce::Font(textHeight, juce::Font::plain), colour);
+    attributed.append(breakLongWords(text, font, width), font, colour);
     juce::TextLayout layout;
     layout.createLayout(attributed, width);
     return layout;
@@ -187,11 +214,12 @@ void FileDialogCard::resized()
     const auto& palette = zui::DravonLook::paletteOf(*this);
     const int width = std::max(0, std::min(widestCard, getWidth() - 2 * padding));
     const float textWidth = static_cast<float>(std::max(0, width - 2 * padding));
-    const auto heightOf = [&](const juce::String& text) {
-        return text.isEmpty() ? 0 : static_cast<int>(std::ceil(layoutText(text, palette.text, textWidth).getHeight()));
+    const auto heightOf = [&](const juce::String& text, float within, bool bold) {
+        return text.isEmpty() ? 0
+                              : static_cast<int>(std::ceil(layoutText(text, palette.text, within, bold).getHeight()));
     };
-    const int messageHeight = heightOf(message);
-    const int problemHeight = heightOf(problem);
+    const int messageHeight = heightOf(message, textWidth, false);
+    const int problemHeight = heightOf(problem, textWidth - problemIndent, true);
     const bool question = isQuestion();
 
     int height = 2 * padding + titleHeight + titleGap + messageHeight + textToButtons + buttonHeight;
@@ -230,5 +258,12 @@ void FileDialogCard::paint(juce::Graphics& g)
     g.drawText(title, inner.removeFromTop(titleHeight), juce::Justification::centredLeft, true);
     layoutText(message, palette.text, static_cast<float>(textArea.getWidth())).draw(g, textArea.toFloat());
     if (problem.isNotEmpty())
-        layoutText(problem, palette.warn, static_cast<float>(problemArea.getWidth())).draw(g, problemArea.toFloat());
+    {
+        // The reason in the text colour, which reads on the card in every theme, marked by a bar
+        // in the warning colour.
+        g.setColour(palette.warn);
+        g.fillRoundedRectangle(problemArea.withWidth(4).toFloat(), 2.0f);
+        const auto reason = problemArea.withTrimmedLeft(static_cast<int>(problemIndent));
+        layoutText(problem, palette.text, static_cast<float>(reason.getWidth()), true).draw(g, reason.toFloat());
+    }
 }

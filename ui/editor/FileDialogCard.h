@@ -69,7 +69,7 @@ private:
     void open(juce::Component& dialog, const juce::String& newTitle, const juce::String& newMessage,
               const juce::String& yesText, NameAnswer onYes, std::function<void()> onClosed);
     void close();
-    juce::TextLayout layoutText(const juce::String& text, juce::Colour colour, float width) const;
+    juce::TextLayout layoutText(const juce::String& text, juce::Colour colour, float width, bool bold = false) const;
 
     juce::String title, message, problem;
     NameAnswer pendingYes;

@@ -274,7 +274,9 @@ void FileDialogKeyboard::askForNewFolder()
     const auto parent = files->getRoot();
     auto made = std::make_shared<juce::File>();
     card.askForName(
-        *d, TRANS("New Folder"), "A new folder in " + parent.getFullPathName(), TRANS("Create"),
+        *d, TRANS("New Folder"),
+        "A new folder in " + (parent.getFileName().isEmpty() ? parent.getFullPathName() : parent.getFileName()),
+        TRANS("Create"),
         [parent, made](const juce::String& name) {
             const auto refusal = makeNewFolder(parent, name);
             if (refusal.isEmpty())

@@ -255,7 +255,14 @@ TEST_F(DrawnDialog, NewFolderMakesTheFolderAsNamedShowsItOrSaysWhy)
     uitest::click(*button("New Folder"));
     ASSERT_TRUE(card().isQuestion());
 
-    // A refused name keeps the card, with the reason, and the name for editing.
+    // A refused name keeps the card, with the reason shown under the box, and the name for
+    // editing.
+    const auto underTheBox = [this] {
+        const auto box = card().nameBox.getBounds() + dialog->getPosition();
+        return juce::Rectangle<int>(box.getX(), box.getBottom() + 4, box.getWidth(), 12);
+    };
+    EXPECT_FALSE(
+        uitest::ComponentRender(content, 1.0f, look.palette.background).hasInk(underTheBox(), look.palette.panel));
     for (const char* name : { "a/b", "More", "" })
     {
         card().nameBox.setText(name);
@@ -263,6 +270,10 @@ TEST_F(DrawnDialog, NewFolderMakesTheFolderAsNamedShowsItOrSaysWhy)
         EXPECT_TRUE(card().isShowing()) << name;
         EXPECT_EQ(card().getProblem(), whyNotANewFolderName(music, name)) << name;
         EXPECT_EQ(card().nameBox.getText(), name);
+        EXPECT_GT(
+            uitest::ComponentRender(content, 1.0f, look.palette.background).countInk(underTheBox(), look.palette.panel),
+            100)
+            << name;
     }
     EXPECT_FALSE(music.getChildFile("a").exists());
     EXPECT_FALSE(music.getChildFile("ab").exists());
@@ -320,6 +331,21 @@ TEST_F(DrawnDialog, AMissingFolderTypedIsNamedOverTheDialog)
     uitest::click(card().okButton);
     EXPECT_FALSE(card().isShowing());
     EXPECT_EQ(box->getText(), "Nowhere/x.wav"); // kept for mending
+
+    // A long path without spaces breaks inside the card, not past its edge.
+    const auto longName = juce::String::repeatedString("LongFolderName", 8);
+    box->setText("/" + longName + "/x.wav");
+    box->onReturnKey();
+    ASSERT_TRUE(card().isShowing());
+    EXPECT_EQ(card().getMessage(), "There is no folder /" + longName);
+    {
+        const auto& p = look.palette;
+        const uitest::ComponentRender picture(content, 1.0f, p.background);
+        const auto spot = cardInContent();
+        const auto veiledList = uitest::over(p.background.withAlpha(0.6f), p.inset);
+        EXPECT_EQ(picture.countInk(spot.withX(spot.getRight() + 2).withWidth(30).reduced(0, 4), veiledList), 0);
+    }
+    uitest::click(card().okButton);
 
     // A typed folder is shown; a file there is chosen with the same one Return.
     box->setText("More");
