@@ -314,7 +314,10 @@ bool FileDialogKeyboard::keyPressed(const juce::KeyPress& key, juce::Component* 
     if (key.getKeyCode() == juce::KeyPress::tabKey && !key.getModifiers().isCommandDown()
         && !key.getModifiers().isAltDown())
     {
-        // Two boxes: forwards and backwards both lead to the other one.
+        // Two boxes: forwards and backwards both lead to the other one. The framework's own
+        // traversal gets there too (nothing else takes the keys), but a text box reached by Tab
+        // shows its text selected, so that typing replaces it, as on a desktop; the file-name box
+        // does not select on the focus it gains (see editAsOnTheDesktop).
         if (origin == fileNameBox.getComponent())
             giveKeysToPathBox();
         else
