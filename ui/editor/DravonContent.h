@@ -133,6 +133,7 @@ private:
     void fitFileDialog();
     void showExportMenu();
     void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
+    void launchSaveDialog(const juce::File& startFile, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
     void startExport(const juce::FileChooser& chooser, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
     bool canExportTo(const juce::File& target, const std::shared_ptr<TrackSlot>& songAtMenu);
     void exportNow(const juce::File& target, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);

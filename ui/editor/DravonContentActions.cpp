@@ -182,9 +182,15 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
     if (result != ContentMenus::export24BitId && result != ContentMenus::export16BitId)
         return;
     const int bits = result == ContentMenus::export24BitId ? 24 : 16;
+    launchSaveDialog(proposedExportFile(juce::File(songAtMenu->path)), bits, songAtMenu);
+}
 
-    fileChooser = std::make_unique<juce::FileChooser>(
-        "Save the master as", proposedExportFile(juce::File(songAtMenu->path)), "*.wav", true, false, this);
+// The export's save dialog, at `startFile`'s folder with its name proposed (selected, so that
+// typing replaces it).
+void DravonContent::launchSaveDialog(const juce::File& startFile, int bits,
+                                     const std::shared_ptr<TrackSlot>& songAtMenu)
+{
+    fileChooser = std::make_unique<juce::FileChooser>("Save the master as", startFile, "*.wav", true, false, this);
     int dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     if (saveDialogAsksToReplace)
         dialogFlags |= juce::FileBrowserComponent::warnAboutOverwriting;
@@ -217,10 +223,18 @@ void DravonContent::exportChosenFile(const juce::File& chosen, bool dialogAskedT
     if (target.exists() && !replaceConfirmed)
     {
         const SafeContent safe(this);
-        messageBox.ask("Export", "Replace " + target.getFileName() + "?", "Replace", [safe, target, bits, songAtMenu] {
-            if (auto* content = safe.getComponent())
-                content->exportNow(target, bits, songAtMenu);
-        });
+        messageBox.ask(
+            "Export", "Replace " + target.getFileName() + "?", "Replace",
+            [safe, target, bits, songAtMenu] {
+                if (auto* content = safe.getComponent())
+                    content->exportNow(target, bits, songAtMenu);
+            },
+            // No: the save dialog comes back with the name chosen, selected, for another one,
+            // as a desktop save dialog stays open when its own question is answered no.
+            [safe, chosen, bits, songAtMenu] {
+                if (auto* content = safe.getComponent())
+                    content->launchSaveDialog(chosen, bits, songAtMenu);
+            });
         return;
     }
     exportNow(target, bits, songAtMenu);
