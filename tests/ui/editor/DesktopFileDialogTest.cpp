@@ -234,12 +234,12 @@ TEST_F(DesktopFileDialogs, ZenityStartsTheSongDialogInTheMusicFolderAndLeavesThe
     EXPECT_FALSE(run->has("--save"));
     EXPECT_TRUE(run->has("--title=Choose a song to master"));
     // The start folder by its full path, so that the program needs no working folder of its own.
-    EXPECT_EQ(run->startingWith("--filename="), juce::StringArray(music.getFullPathName() + "/"));
+    EXPECT_EQ(run->startingWith("--filename=").joinIntoString(" "), music.getFullPathName() + "/");
     EXPECT_EQ(run->workingFolder, workingFolder.getFullPathName());
 
     // The chosen song loads, and the process's working folder (a host's too) is as it was.
     EXPECT_TRUE(songLoaded(song));
-    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), workingFolder);
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory().getFullPathName(), workingFolder.getFullPathName());
 }
 
 TEST_F(DesktopFileDialogs, ZenityShowsASongWhateverTheCaseOfItsExtensionAndCanShowAllFiles)
@@ -273,7 +273,7 @@ TEST_F(DesktopFileDialogs, ZenityProposesTheMasterAndAsksBeforeReplacingSoTheCon
     EXPECT_EQ(run->program, "zenity");
     EXPECT_TRUE(run->has("--save"));
     EXPECT_TRUE(run->has("--confirm-overwrite"));
-    EXPECT_EQ(run->startingWith("--filename="), juce::StringArray(folder.file("Mix (Vesk master).wav").getFullPathName()));
+    EXPECT_EQ(run->startingWith("--filename=").joinIntoString(" "), folder.file("Mix (Vesk master).wav").getFullPathName());
 
     // The dialog asked about the name it returned: the master is written without a second question.
     ASSERT_TRUE(exportShown());
