@@ -32,6 +32,7 @@
 
 namespace
 {
+const juce::StringArray dialogPrograms { "zenity", "kdialog" };
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 // The editor at the scale 0.75, in the host's window at a fixed place.
@@ -181,9 +182,9 @@ void checkDialogInAHost(std::unique_ptr<HostWindow>& window, const std::function
     deletePlugin();
     check(runUntil([] { return findShownWindows(songDialog).empty(); }, 5000), "the dialog goes with the plug-in");
     run(500);
-    check(deadChildrenOf(static_cast<int>(getpid())) == 0,
-          "no dead dialog process is left in the host (" + juce::String(deadChildrenOf(static_cast<int>(getpid())))
-              + " defunct)");
+    check(deadChildrenOf(static_cast<int>(getpid()), dialogPrograms) == 0,
+          "no dead dialog process is left in the host ("
+              + juce::String(deadChildrenOf(static_cast<int>(getpid()), dialogPrograms)) + " defunct)");
     shotFile.deleteFile();
 }
 

@@ -168,19 +168,20 @@ bool stackedAbove(const juce::String& upper, const juce::String& lower)
     return place(upper) >= 0 && place(lower) >= 0 && place(upper) > place(lower);
 }
 
-int deadChildrenOf(int parent)
+int deadChildrenOf(int parent, const juce::StringArray& names)
 {
     int dead = 0;
     for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "*"))
     {
-        // "pid (name) state ppid ...", read after the name, which may hold spaces. (The
-        // framework's file reading stops at the size a /proc file reports: none.)
+        // "pid (name) state ppid ...": the fields are read after the name, which may hold
+        // spaces. (The framework's file reading stops at the size a /proc file reports: none.)
         std::ifstream stat(entry.getChildFile("stat").getFullPathName().toStdString());
-        std::string line;
-        std::getline(stat, line);
-        const auto fields =
-            juce::StringArray::fromTokens(juce::String(line).fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() >= 2 && fields[0] == "Z" && fields[1].getIntValue() == parent)
+        std::string text;
+        std::getline(stat, text);
+        const juce::String line(text);
+        const auto name = line.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+        const auto fields = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
+        if (fields.size() >= 2 && fields[0] == "Z" && fields[1].getIntValue() == parent && names.contains(name))
             ++dead;
     }
     return dead;

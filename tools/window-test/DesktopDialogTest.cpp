@@ -41,6 +41,7 @@
 
 namespace
 {
+const juce::StringArray dialogPrograms { "zenity", "kdialog" };
 constexpr int canvasWidth = 1280;
 
 int failures = 0;
@@ -107,7 +108,10 @@ bool windowGone(const juce::String& pattern)
     return eventually([&] { return findShownWindows(pattern).empty(); }, 40);
 }
 
-juce::File workingFolderOf(int process) { return juce::File("/proc/" + juce::String(process) + "/cwd").getLinkedTarget(); }
+juce::File workingFolderOf(int process)
+{
+    return juce::File("/proc/" + juce::String(process) + "/cwd").getLinkedTarget();
+}
 
 bool showsAt(juce::Rectangle<int> editor, juce::Point<float> point, juce::Colour colour, const juce::File& shotFile)
 {
@@ -124,15 +128,14 @@ bool songNameChangesAfter(juce::Rectangle<int> editor, const juce::File& shotFil
 {
     const auto before = ScreenShot::capture(shotFile);
     step();
-    return before.has_value() && eventually(
-                                     [&] {
-                                         const auto shot = ScreenShot::capture(shotFile);
-                                         return shot.has_value()
-                                                && ScreenShot::countDifferences(*before, *shot,
-                                                                                onScreen(editor, songNameLine))
-                                                       > 20;
-                                     },
-                                     40);
+    return before.has_value()
+           && eventually(
+               [&] {
+                   const auto shot = ScreenShot::capture(shotFile);
+                   return shot.has_value()
+                          && ScreenShot::countDifferences(*before, *shot, onScreen(editor, songNameLine)) > 20;
+               },
+               40);
 }
 
 // Vesk's message box over the window (its card in the panel colour, a veil over the rest),
@@ -184,12 +187,14 @@ void checkStaysInFront(const RunningApp& running, juce::Rectangle<int> editor, c
                        const juce::String& what, const juce::File& shotFile, const juce::File& picture)
 {
     const auto spot = uncoveredSpot(editor, dialog.bounds);
-    check(spot.has_value(), what + ": a spot of Vesk's window lies beside the dialog (" + dialog.bounds.toString() + ")");
+    check(spot.has_value(),
+          what + ": a spot of Vesk's window lies beside the dialog (" + dialog.bounds.toString() + ")");
     if (!spot.has_value())
         return;
     clickAt(*spot);
     pause(800);
-    check(stackedAbove(dialog.id, running.window.id), what + ": a click on Vesk's window leaves the dialog in front of it");
+    check(stackedAbove(dialog.id, running.window.id),
+          what + ": a click on Vesk's window leaves the dialog in front of it");
     if (const auto shot = ScreenShot::capture(shotFile))
         shot->save(picture, running.window.bounds.getUnion(dialog.bounds));
 }
@@ -216,17 +221,19 @@ void checkZenity(RunningApp& running, int app, juce::Rectangle<int> editor, cons
     if (!dialog.has_value())
         return;
     check(workingFolderOf(app) == startFolder, "zenity: with the dialog open, the app's working folder is the one it "
-                                               "started in (it is " + workingFolderOf(app).getFullPathName() + ")");
+                                               "started in (it is "
+                                                   + workingFolderOf(app).getFullPathName() + ")");
     if (const auto shot = ScreenShot::capture(shotFile))
         shot->save(output.getChildFile("zenity-song-dialog.png"), running.window.bounds.getUnion(dialog->bounds));
     pause(500);
     key("Home");
     key("Return");
-    check(showsAt(editor, songFill, p.accent, shotFile), "zenity: " + songs.upperCase.getFileName()
-                                                             + " is listed, and Home and Return load it");
+    check(showsAt(editor, songFill, p.accent, shotFile),
+          "zenity: " + songs.upperCase.getFileName() + " is listed, and Home and Return load it");
     check(windowGone(songDialog), "zenity: the dialog closes");
     check(workingFolderOf(app) == startFolder, "zenity: after the dialog the app's working folder is the one it "
-                                               "started in (it is " + workingFolderOf(app).getFullPathName() + ")");
+                                               "started in (it is "
+                                                   + workingFolderOf(app).getFullPathName() + ")");
 
     // A typed full path and Return load that song.
     clickAt(onScreen(editor, loadButton));
@@ -262,15 +269,17 @@ void checkZenity(RunningApp& running, int app, juce::Rectangle<int> editor, cons
                                  "reference dialog");
     check(windowGone(songDialog), "zenity: and the song dialog goes");
     pause(500);
-    check(deadChildrenOf(app) == 0, "zenity: no dead dialog process is left behind (" + juce::String(deadChildrenOf(app))
-                                        + " defunct)");
+    check(deadChildrenOf(app, dialogPrograms) == 0, "zenity: no dead dialog process is left behind ("
+                                                        + juce::String(deadChildrenOf(app, dialogPrograms))
+                                                        + " defunct)");
     if (reference.has_value())
     {
         xdotool({ "windowactivate", "--sync", reference->id });
         key("Escape");
         check(windowGone(referenceDialog), "zenity: Escape closes the reference dialog");
         pause(500);
-        check(deadChildrenOf(app) == 0, "zenity: nor after it (" + juce::String(deadChildrenOf(app)) + " defunct)");
+        check(deadChildrenOf(app, dialogPrograms) == 0,
+              "zenity: nor after it (" + juce::String(deadChildrenOf(app, dialogPrograms)) + " defunct)");
     }
 
     // The whole proposed name replaced by a name with a dot.
@@ -310,7 +319,8 @@ void checkKDialog(RunningApp& running, juce::Rectangle<int> editor, const zui::P
     pause(500);
     typeText(songs.upperCase.getFileName());
     key("Return");
-    check(showsAt(editor, songFill, p.accent, shotFile), "kdialog: a typed name and Return load " + songs.upperCase.getFileName());
+    check(showsAt(editor, songFill, p.accent, shotFile),
+          "kdialog: a typed name and Return load " + songs.upperCase.getFileName());
 
     check(pickExport24(editor), "kdialog: Export opens its menu");
     auto dialog = waitForWindow(saveDialog);
@@ -322,9 +332,10 @@ void checkKDialog(RunningApp& running, juce::Rectangle<int> editor, const zui::P
     xdotool({ "windowactivate", "--sync", dialog->id });
     pause(300);
     key("Return");
-    check(boxClosedWithReturn(editor, p, shotFile), "kdialog: Return in the save dialog exports, ending with Vesk's box");
-    check(isTwentyFourBitMaster(proposed), "kdialog: the dialog proposed " + proposed.getFileName()
-                                               + ", and Return wrote the master under it");
+    check(boxClosedWithReturn(editor, p, shotFile),
+          "kdialog: Return in the save dialog exports, ending with Vesk's box");
+    check(isTwentyFourBitMaster(proposed),
+          "kdialog: the dialog proposed " + proposed.getFileName() + ", and Return wrote the master under it");
     if (!windowGone(saveDialog))
     {
         key("Escape");
@@ -386,10 +397,9 @@ int main(int argc, char** argv)
 {
     WindowManager windowManager;
     juce::StringArray arguments;
-    if (const auto ended =
-            startWindowTest(argc, argv, 2,
-                            "vesk_desktop_dialog_test --window-manager <program> <Standalone app> <output folder>",
-                            windowManager, arguments))
+    if (const auto ended = startWindowTest(
+            argc, argv, 2, "vesk_desktop_dialog_test --window-manager <program> <Standalone app> <output folder>",
+            windowManager, arguments))
         return *ended;
     if (!windowManager.isRunning())
     {
@@ -445,7 +455,8 @@ int main(int argc, char** argv)
     }
 
     scratch.deleteRecursively();
-    std::cout << (failures == 0 ? "All desktop dialog checks passed." : juce::String(failures) + " desktop dialog checks failed.")
+    std::cout << (failures == 0 ? "All desktop dialog checks passed."
+                                : juce::String(failures) + " desktop dialog checks failed.")
               << "\nPictures: " << output.getFullPathName() << std::endl;
     return failures == 0 ? 0 : 1;
 }

@@ -66,27 +66,30 @@ struct DialogRun
     }
 };
 
-// Processes of this one that have ended and were never waited for (<defunct>), and those still
-// running, from /proc.
+// The stand-ins this process started (named after their program, or "sleep" once they wait)
+// that have ended and were never waited for (<defunct>), and those still running, from /proc.
+// (The framework leaves a gsettings of its own dead when it answers slowly: not counted.)
 struct Children
 {
     int dead = 0;
     int running = 0;
 };
 
-Children childrenOfThisProcess()
+Children standInsOfThisProcess()
 {
     Children children;
     for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "*"))
     {
-        // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after it.
-        // (The framework's file reading stops at the size a /proc file reports: none.)
+        // "pid (name) state ppid ...": the fields are read after the name, which may hold
+        // spaces. (The framework's file reading stops at the size a /proc file reports: none.)
         std::ifstream stat(entry.getChildFile("stat").getFullPathName().toStdString());
-        std::string line;
-        std::getline(stat, line);
-        const auto fields = juce::StringArray::fromTokens(
-            juce::String(line).fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() < 2 || fields[1].getIntValue() != static_cast<int>(getpid()))
+        std::string text;
+        std::getline(stat, text);
+        const juce::String line(text);
+        const auto name = line.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+        const auto fields = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
+        if (fields.size() < 2 || fields[1].getIntValue() != static_cast<int>(getpid())
+            || !juce::StringArray { "zenity", "kdialog", "sleep" }.contains(name))
             continue;
         if (fields[0] == "Z")
             ++children.dead;
@@ -115,12 +118,13 @@ protected:
         for (const char* name : { "zenity", "kdialog" })
         {
             const auto program = programs.getChildFile(name);
-            program.replaceWithText("#!/bin/sh\n"
-                                    "{ basename \"$0\"; pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
-                                    " > \"$VESK_DIALOG_LOG.part\" && mv \"$VESK_DIALOG_LOG.part\" \"$VESK_DIALOG_LOG\"\n"
-                                    "[ -n \"$VESK_DIALOG_ANSWER\" ] || exec sleep 600\n"
-                                    "printf '%s\\n' \"$VESK_DIALOG_ANSWER\"\n",
-                                    false, false, "\n");
+            program.replaceWithText(
+                "#!/bin/sh\n"
+                "{ basename \"$0\"; pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; }"
+                " > \"$VESK_DIALOG_LOG.part\" && mv \"$VESK_DIALOG_LOG.part\" \"$VESK_DIALOG_LOG\"\n"
+                "[ -n \"$VESK_DIALOG_ANSWER\" ] || exec sleep 600\n"
+                "printf '%s\\n' \"$VESK_DIALOG_ANSWER\"\n",
+                false, false, "\n");
             program.setExecutePermission(true);
         }
         setenv("PATH", (programs.getFullPathName() + ":" + oldSearchPath).toRawUTF8(), 1);
@@ -273,7 +277,8 @@ TEST_F(DesktopFileDialogs, ZenityProposesTheMasterAndAsksBeforeReplacingSoTheCon
     EXPECT_EQ(run->program, "zenity");
     EXPECT_TRUE(run->has("--save"));
     EXPECT_TRUE(run->has("--confirm-overwrite"));
-    EXPECT_EQ(run->startingWith("--filename=").joinIntoString(" "), folder.file("Mix (Vesk master).wav").getFullPathName());
+    EXPECT_EQ(run->startingWith("--filename=").joinIntoString(" "),
+              folder.file("Mix (Vesk master).wav").getFullPathName());
 
     // The dialog asked about the name it returned: the master is written without a second question.
     ASSERT_TRUE(exportShown());
@@ -314,23 +319,23 @@ TEST_F(DesktopFileDialogs, KDialogProposesTheMastersNameAndAsksOnce)
 
 TEST_F(DesktopFileDialogs, ADialogEndedWhileOpenLeavesNoDeadProcess)
 {
-    const auto before = childrenOfThisProcess();
+    const auto before = standInsOfThisProcess();
     ASSERT_EQ(before.dead, 0);
 
     // The song dialog stays open; the reference card opens its dialog in its place.
     ASSERT_TRUE(runOfTheSongDialog().has_value());
-    EXPECT_EQ(childrenOfThisProcess().running, before.running + 1);
+    EXPECT_EQ(standInsOfThisProcess().running, before.running + 1);
     const auto second = runOf([this] { content().refCard.onClick(); });
     ASSERT_TRUE(second.has_value());
     EXPECT_TRUE(second->has("--title=Choose a reference track"));
     pump(300); // time enough for an ended program to be left dead
-    EXPECT_EQ(childrenOfThisProcess().dead, 0);
-    EXPECT_EQ(childrenOfThisProcess().running, before.running + 1);
+    EXPECT_EQ(standInsOfThisProcess().dead, 0);
+    EXPECT_EQ(standInsOfThisProcess().running, before.running + 1);
 
     // The editor closed while the second is open: as a host deletes the plug-in.
     editor.reset();
     pump(300);
-    EXPECT_EQ(childrenOfThisProcess().dead, 0);
-    EXPECT_EQ(childrenOfThisProcess().running, before.running);
+    EXPECT_EQ(standInsOfThisProcess().dead, 0);
+    EXPECT_EQ(standInsOfThisProcess().running, before.running);
 }
 } // namespace
