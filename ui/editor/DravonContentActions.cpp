@@ -15,14 +15,18 @@ using SafeContent = juce::Component::SafePointer<DravonContent>;
 
 const char* const audioFilePatterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";
 
-// The Linux save dialogs differ: zenity asks before replacing a file only when told to, kdialog
-// is never told, and the framework's own dialog would ask in a window of its own, outside the
-// editor's look. There the content asks itself, the same way for all of them.
+// Whether the save dialog itself asks before it returns an existing file. On Linux the desktop's
+// dialogs do (zenity when told to, kdialog always), as on the other systems; the framework's own
+// dialog would ask in a window of its own, outside the editor's look, so where it is the one
+// shown (no desktop dialog installed) the content asks instead.
+bool saveDialogAsksToReplace()
+{
 #if JUCE_LINUX || JUCE_BSD
-constexpr bool saveDialogAsksToReplace = false;
+    return juce::FileChooser::isPlatformDialogAvailable();
 #else
-constexpr bool saveDialogAsksToReplace = true;
+    return true;
 #endif
+}
 
 // Reads the switch and stores its negation in one atomic step; returns the new value.
 bool toggle(std::atomic<bool>& flag)
@@ -192,7 +196,7 @@ void DravonContent::launchSaveDialog(const juce::File& startFile, int bits,
 {
     fileChooser = std::make_unique<juce::FileChooser>("Save the master as", startFile, "*.wav", true, false, this);
     int dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-    if (saveDialogAsksToReplace)
+    if (saveDialogAsksToReplace())
         dialogFlags |= juce::FileBrowserComponent::warnAboutOverwriting;
     const SafeContent safe(this);
     fileChooser->launchAsync(dialogFlags, [safe, bits, songAtMenu](const juce::FileChooser& chooser) {
@@ -205,7 +209,7 @@ void DravonContent::launchSaveDialog(const juce::File& startFile, int bits,
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,
                                 const std::shared_ptr<TrackSlot>& songAtMenu)
 {
-    exportChosenFile(chooser.getResult(), saveDialogAsksToReplace, bits, songAtMenu);
+    exportChosenFile(chooser.getResult(), saveDialogAsksToReplace(), bits, songAtMenu);
 }
 
 void DravonContent::exportChosenFile(const juce::File& chosen, bool dialogAskedToReplace, int bits,
