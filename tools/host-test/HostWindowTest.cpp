@@ -23,9 +23,10 @@
 // and Return must write the master under the typed name and nothing under the proposed one;
 // with the window hidden and shown again, the reference card's dialog must take a typed path
 // the same way, and with the editor closed and opened again, the song dialog once more.
-// Pictures: typing-opened.png and typing-done.png. Then the editor's window is clicked on a blank
-// spot of the editor and closed with its title bar's close button, many times, without and with
-// the song dialog open.
+// Pictures: typing-opened.png and typing-done.png. After Alt+Tab to another window and back, a
+// name typed into the song dialog must take BackSpace and Return as keys without Alt. Then the
+// editor's window is clicked on a blank spot of the editor and closed with its title bar's close
+// button, many times, without and with the song dialog open.
 //
 // A GTK host ends its process on any X error that reaches its error handler. This host fails the
 // run on every X error raised on the plug-in's own connection (see XErrorWatch.h), in both runs.
@@ -767,6 +768,70 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
     shotFile.deleteFile();
 }
 
+// Alt+Tab to another window and back under the window manager, with the song dialog open in the
+// editor: Alt goes down in the host's window and up in the other one, and the keys that follow
+// must come without Alt. "Mix.wavX" typed into the file-name box, the round trip, BackSpace and
+// Return load Mix.wav.
+void checkKeysAfterAltTab(Host& host, Plugin& plugin, const juce::File& output)
+{
+    const auto shotFile = output.getChildFile("screen.png");
+    const auto palette = zui::Palette::forTheme(0);
+    Desk desk(host, shotFile, palette);
+    // A window that Alt+Tab goes to: one the window manager lists, as a host's plug-in window is.
+    auto window = std::make_unique<EditorWindow>(
+        plugin, juce::Point<int>(40, 40), juce::Point<int>(editorWidth, editorHeight),
+        juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    if (!desk.findEditor())
+    {
+        check(false, "for Alt+Tab: the editor draws the plug-in's window");
+        return;
+    }
+    juce::ChildProcess other;
+    const juce::ScopeGuard endOther { [&] {
+        if (other.isRunning())
+            other.kill();
+    } };
+    std::optional<ScreenWindow> otherWindow;
+    if (other.start(juce::StringArray { "xmessage", "-geometry", "+1200+300", "another window" }, 0))
+        host.runUntil(
+            [&] {
+                const auto found = findShownWindows("^xmessage$");
+                if (!found.empty())
+                    otherWindow = found.front();
+                return otherWindow.has_value();
+            },
+            dialogLimitMs);
+    check(otherWindow.has_value(), "another window opens for Alt+Tab");
+    if (!otherWindow.has_value())
+        return;
+
+    const auto focused = [] { return runCommand({ "xdotool", "getwindowfocus" }).trim(); };
+    const auto hostWindow = juce::String(reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle()));
+    const auto before = desk.picture();
+    const auto songNameChanged = [&] {
+        const auto shot = desk.picture();
+        return before.has_value() && shot.has_value()
+               && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
+    };
+    bool away = false, back = false;
+    checkTypedSong(
+        desk, "Alt+Tab: ", "\"Mix.wavX\" typed, Alt+Tab away and back, BackSpace and Return load Mix.wav",
+        [&] {
+            desk.click(desk.at(canvas::fileNameBox));
+            desk.type("Mix.wavX");
+            desk.press("alt+Tab");
+            away = host.runUntil([&] { return focused() == otherWindow->id; }, dialogLimitMs);
+
+            desk.press("alt+Tab");
+            back = host.runUntil([&] { return focused() == hostWindow; }, dialogLimitMs);
+
+            desk.press("BackSpace");
+            desk.press("Return");
+        },
+        songNameChanged);
+    check(away && back, "Alt+Tab gives the keys to the other window, and Alt+Tab again back to the host's window");
+}
+
 //==============================================================================
 // Closing the editor's window, as a user does, must raise no X error in the plug-in.
 
@@ -971,6 +1036,7 @@ int runChecks(juce::StringArray arguments)
                 if (plugin != nullptr)
                 {
                     checkTypingAfterClicks(host, *plugin, home, output);
+                    checkKeysAfterAltTab(host, *plugin, output);
                     checkClosingAfterClicks(host, *plugin, output);
                 }
             }
