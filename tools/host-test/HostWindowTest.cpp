@@ -1035,9 +1035,9 @@ int runChecks(juce::StringArray arguments)
                 check(plugin != nullptr, "an instance of the plug-in");
                 if (plugin != nullptr)
                 {
+                    checkClosingAfterClicks(host, *plugin, output);
                     checkTypingAfterClicks(host, *plugin, home, output);
                     checkKeysAfterAltTab(host, *plugin, output);
-                    checkClosingAfterClicks(host, *plugin, output);
                 }
             }
             else
