@@ -27,12 +27,20 @@
 // instance's editor beside it, the first's save dialog must leave the second's window its clicks,
 // and New Folder asked in that dialog must go with the first's window when it closes, leaving the
 // second's window free. Pictures: typing-opened.png, typing-done.png, new-folder-asked.png and
-// new-folder-closed.png.
+// new-folder-closed.png. After Alt+Tab to another window and back, a name typed into the song
+// dialog must take BackSpace and Return as keys without Alt. Before all that, the editor's window
+// is clicked on a blank spot of the editor and closed with its title bar's close button, many
+// times, without and with the song dialog open.
+//
+// A GTK host ends its process on any X error that reaches its error handler. This host fails the
+// run on every X error raised on the plug-in's own connection (see XErrorWatch.h), in both runs.
 //
 // Usage: vesk_host_window_test [--window-manager <program>] <Vesk.vst3 or a file inside it>
 //                              <output folder>
 
 #include "tests/common/SyntheticSong.h"
+#include "tools/host-test/HostDisplay.h"
+#include "tools/host-test/XErrorWatch.h"
 #include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/TestAudioFiles.h"
@@ -52,6 +60,14 @@
 #include <optional>
 #include <tuple>
 #include <vector>
+
+// One turn of the framework's loop: what is ready is handled; false when nothing was. Not in
+// its headers: its own modules declare it where they need it (the plug-in client's message
+// thread), as here.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -96,11 +112,12 @@ class EditorWindow : public juce::Component
 {
 public:
     EditorWindow(juce::AudioProcessor& plugin, juce::Point<int> topLeft,
-                 std::optional<juce::Point<int>> size = juce::Point<int>(editorWidth, editorHeight))
+                 std::optional<juce::Point<int>> size = juce::Point<int>(editorWidth, editorHeight),
+                 int windowStyle = 0)
     {
         setOpaque(true);
         setBounds(topLeft.x, topLeft.y, editorWidth, editorHeight);
-        addToDesktop(0);
+        addToDesktop(windowStyle);
         setVisible(true);
         // Added once the window is on the screen: the hosted view is attached to it then.
         editor.reset(plugin.createEditorIfNeeded());
@@ -133,6 +150,18 @@ public:
     void paint(juce::Graphics& g) override { g.fillAll(hostColour); }
 
     void childBoundsChanged(juce::Component* child) override { setSize(child->getWidth(), child->getHeight()); }
+
+    // Called when the user asks to close the window with its title bar's close button, on the
+    // next turn of the host's loop, as a host handles the request through its own queue.
+    std::function<void()> onClose;
+
+    void userTriedToCloseWindow() override
+    {
+        juce::MessageManager::callAsync([window = juce::Component::SafePointer<EditorWindow>(this)] {
+            if (window != nullptr && window->onClose != nullptr)
+                window->onClose();
+        });
+    }
 
 private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
@@ -408,6 +437,7 @@ void checkOpeningKeepsTheStoredScale(Host& host, const juce::File& home)
 namespace canvas
 {
 const juce::Point<float> liveButton { 259.0f, 48.0f };
+const juce::Point<float> emptySpot { 10.0f, 600.0f }; // the window's margin beside the pages
 const juce::Point<float> songFill { 298.0f, 35.0f }; // Song's fill: the accent once a song is loaded
 const juce::Point<float> loadButton { 743.0f, 48.0f };
 const juce::Point<float> exportButton { 816.0f, 48.0f };
@@ -827,6 +857,219 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
     shotFile.deleteFile();
 }
 
+// Alt+Tab to another window and back under the window manager, with the song dialog open in the
+// editor: Alt goes down in the host's window and up in the other one, and the keys that follow
+// must come without Alt. "Mix.wavX" typed into the file-name box, the round trip, BackSpace and
+// Return load Mix.wav.
+void checkKeysAfterAltTab(Host& host, Plugin& plugin, const juce::File& output)
+{
+    const auto shotFile = output.getChildFile("screen.png");
+    const auto palette = zui::Palette::forTheme(0);
+    Desk desk(host, shotFile, palette);
+    // A window that Alt+Tab goes to: one the window manager lists, as a host's plug-in window is.
+    auto window = std::make_unique<EditorWindow>(
+        plugin, juce::Point<int>(40, 40), juce::Point<int>(editorWidth, editorHeight),
+        juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowAppearsOnTaskbar);
+    if (!desk.findEditor())
+    {
+        check(false, "for Alt+Tab: the editor draws the plug-in's window");
+        return;
+    }
+    juce::ChildProcess other;
+    const juce::ScopeGuard endOther { [&] {
+        if (other.isRunning())
+            other.kill();
+    } };
+    std::optional<ScreenWindow> otherWindow;
+    if (other.start(juce::StringArray { "xmessage", "-geometry", "+1200+300", "another window" }, 0))
+        host.runUntil(
+            [&] {
+                const auto found = findShownWindows("^xmessage$");
+                if (!found.empty())
+                    otherWindow = found.front();
+                return otherWindow.has_value();
+            },
+            dialogLimitMs);
+    check(otherWindow.has_value(), "another window opens for Alt+Tab");
+    if (!otherWindow.has_value())
+        return;
+
+    const auto focused = [] { return runCommand({ "xdotool", "getwindowfocus" }).trim(); };
+    const auto hostWindow = juce::String(reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle()));
+    const auto before = desk.picture();
+    const auto songNameChanged = [&] {
+        const auto shot = desk.picture();
+        return before.has_value() && shot.has_value()
+               && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
+    };
+    bool away = false, back = false;
+    checkTypedSong(
+        desk, "Alt+Tab: ", "\"Mix.wavX\" typed, Alt+Tab away and back, BackSpace and Return load Mix.wav",
+        [&] {
+            desk.click(desk.at(canvas::fileNameBox));
+            desk.type("Mix.wavX");
+            desk.press("alt+Tab");
+            away = host.runUntil([&] { return focused() == otherWindow->id; }, dialogLimitMs);
+
+            desk.press("alt+Tab");
+            back = host.runUntil([&] { return focused() == hostWindow; }, dialogLimitMs);
+
+            desk.press("BackSpace");
+            desk.press("Return");
+        },
+        songNameChanged);
+    check(away && back, "Alt+Tab gives the keys to the other window, and Alt+Tab again back to the host's window");
+}
+
+//==============================================================================
+// Closing the editor's window, as a user does, must raise no X error in the plug-in.
+
+// A top-level window as the window manager shows it: whether it is viewable, its own bounds on
+// the screen, and the close button of the title bar the manager framed it with (at the right end
+// of the frame's top edge, as wide as that edge is tall; nothing when the title bar is not on the
+// screen).
+struct FramedWindow
+{
+    bool viewable = false;
+    juce::Rectangle<int> bounds;
+    std::optional<juce::Point<int>> closeButton;
+};
+
+FramedWindow framedWindow(const juce::String& windowId)
+{
+    // xwininfo's corner is the window's own on the screen, inside the frame the manager added.
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines(runCommand({ "xwininfo", "-id", windowId })))
+        values.set(line.upToFirstOccurrenceOf(":", false, false).trim(),
+                   line.fromFirstOccurrenceOf(":", false, false).trim());
+    FramedWindow window;
+    window.viewable = values["Map State"] == "IsViewable";
+    window.bounds = { values["Absolute upper-left X"].getIntValue(), values["Absolute upper-left Y"].getIntValue(),
+                      values["Width"].getIntValue(), values["Height"].getIntValue() };
+    const auto extents = juce::StringArray::fromTokens(
+        runCommand({ "xprop", "-id", windowId, "_NET_FRAME_EXTENTS" }).fromFirstOccurrenceOf("=", false, false), ",",
+        {});
+    if (extents.size() == 4)
+    {
+        const int top = extents[2].trim().getIntValue();
+        const juce::Point<int> button { window.bounds.getRight() + extents[1].trim().getIntValue() - top / 2 - 2,
+                                        window.bounds.getY() - top / 2 };
+        if (top >= 8 && button.y >= 0)
+            window.closeButton = button;
+    }
+    return window;
+}
+
+// Runs the host's loop without the pauses JUCE's loop takes when it has nothing to do (a
+// millisecond at a time), so the plug-in hears of its X events as they arrive, as in a GTK host,
+// whose loop waits in poll() and wakes at once: for `ms`, or until `holds` answers true. Says
+// whether it did.
+bool runAwake(int ms, const std::function<bool()>& holds = [] { return false; })
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        juce::dispatchNextMessageOnSystemQueue(true);
+        if (holds())
+            return true;
+    }
+    return false;
+}
+
+// Under a window manager, an editor's window is clicked on a blank spot of the editor, then
+// closed with its title bar's close button, round after round; the host hides it then, as Ardour
+// hides a plug-in's window, and shows it again for the next round. Once more with the song dialog
+// open over the editor. As the window leaves the screen the keyboard focus falls to the window
+// manager's frame around it, which the manager destroys a moment later, while the plug-in, told
+// of the focus leaving, asks X which window holds the focus, then for that window's parent: a
+// host that ends on any X error (a GTK host) must survive every round. The host hides the window
+// on the next turn of its loop after the request, as a GTK host does: the request sent at once,
+// the loop awake for the plug-in's events. So the plug-in asks while the manager is at work, and
+// the framework without its mend lost the race in one round of five to ten (in 1 to 23 rounds).
+void checkClosingAfterClicks(Host& host, Plugin& plugin, const juce::File& output)
+{
+    constexpr int rounds = 20;
+    const auto shotFile = output.getChildFile("screen.png");
+    const auto palette = zui::Palette::forTheme(0);
+    const juce::Point<int> place { 40, 40 }; // the title bar on the screen, above the editor
+    Desk desk(host, shotFile, palette);
+    for (const bool withDialog : { false, true })
+    {
+        const juce::String what = juce::String(withDialog ? "with the song dialog open, " : "")
+                                  + "a click on the editor, then its window closed with its title bar's close button";
+        auto window = std::make_unique<EditorWindow>(
+            plugin, place, juce::Point<int>(editorWidth, editorHeight),
+            juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+        bool closeAsked = false;
+        window->onClose = [&closeAsked] { closeAsked = true; };
+        const auto id = juce::String(reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle()));
+        const int errorsBefore = XErrorWatch::pluginErrors();
+        juce::Rectangle<int> editorPlace; // where the window was when the editor was last found
+        int round = 1;
+        for (; round <= rounds; ++round)
+        {
+            const auto inRound = what + ": round " + juce::String(round) + " ";
+            window->setVisible(true);
+            FramedWindow shown;
+            const auto framed = [&] {
+                shown = framedWindow(id);
+                return shown.viewable && shown.closeButton.has_value();
+            };
+            // Shown again, the window at times comes back with its title bar above the screen:
+            // moved back to its place then.
+            if (!host.runUntil(framed, dialogLimitMs) && shown.viewable)
+            {
+                window->setTopLeftPosition(place);
+                host.runUntil(framed, dialogLimitMs);
+            }
+            if (!shown.closeButton.has_value())
+            {
+                check(false, inRound + "shows the window with its title bar");
+                return;
+            }
+            if (shown.bounds != editorPlace)
+            {
+                if (!desk.findEditor())
+                {
+                    check(false, inRound + "shows the editor");
+                    return;
+                }
+                editorPlace = shown.bounds;
+            }
+            if (withDialog && round == 1)
+            {
+                desk.clickOn(canvas::loadButton);
+                if (!desk.waitForDialog())
+                {
+                    check(false, what + ": Load opens the song dialog");
+                    return;
+                }
+            }
+            const auto spot = desk.at(canvas::emptySpot);
+            xdotool({ "mousemove", "--sync", juce::String(spot.x), juce::String(spot.y) });
+            xdotool({ "click", "1" });
+            host.run(150);
+            closeAsked = false;
+            xdotool({ "mousemove", "--sync", juce::String(shown.closeButton->x), juce::String(shown.closeButton->y) });
+            xdotool({ "click", "1" });
+            if (!runAwake(dialogLimitMs, [&closeAsked] { return closeAsked; }))
+            {
+                check(false, inRound + "asks the host to close the window");
+                return;
+            }
+            window->setVisible(false);
+            HostDisplay::sync();
+            runAwake(100);
+            if (XErrorWatch::pluginErrors() > errorsBefore)
+                break;
+        }
+        const bool none = XErrorWatch::pluginErrors() == errorsBefore;
+        check(none, what + ", " + juce::String(rounds) + " times: no X error of the plug-in reaches the host"
+                        + (none ? juce::String()
+                                : " (in round " + juce::String(round) + ": " + XErrorWatch::lastPluginError() + ")"));
+    }
+}
+
 int runChecks(juce::StringArray arguments)
 {
     juce::String windowManagerProgram;
@@ -865,6 +1108,7 @@ int runChecks(juce::StringArray arguments)
         std::cerr << "The desktop's file dialogs could not be hidden from the plug-in.\n";
         return 1;
     }
+    XErrorWatch::start();
     const auto bundle = findBundle(arguments[0]);
     std::cout << "Loading " << bundle.getFullPathName() << std::endl;
     {
@@ -879,7 +1123,11 @@ int runChecks(juce::StringArray arguments)
                 auto* plugin = host.add();
                 check(plugin != nullptr, "an instance of the plug-in");
                 if (plugin != nullptr)
+                {
+                    checkClosingAfterClicks(host, *plugin, output);
                     checkTypingAfterClicks(host, *plugin, home, output);
+                    checkKeysAfterAltTab(host, *plugin, output);
+                }
             }
             else
             {
@@ -892,6 +1140,11 @@ int runChecks(juce::StringArray arguments)
             }
         }
     }
+    check(XErrorWatch::pluginErrors() == 0,
+          "in the whole run, no X error of the plug-in reached the host's handler ("
+              + juce::String(XErrorWatch::pluginErrors()) + " did"
+              + (XErrorWatch::pluginErrors() > 0 ? ", the last: " + XErrorWatch::lastPluginError() : juce::String())
+              + ")");
     home.deleteRecursively();
     std::cout << (failures == 0 ? "All host window checks passed."
                                 : juce::String(failures) + " host window checks failed.")

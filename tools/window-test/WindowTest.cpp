@@ -47,7 +47,9 @@
 //
 // Usage: vesk_window_test [--window-manager <program>] <path of the Standalone app> <output folder>
 // With a window manager (openbox, say) started on the display first, only the "Paper" run is
-// made: how the keyboard comes back from a menu differs with and without one.
+// made: how the keyboard comes back from a menu differs with and without one. It ends with
+// Alt+Tab to another window and back, after which the keys must come without Alt: a typed name
+// edited with BackSpace loads its song with Return, and Return closes a message box.
 
 #include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/RunningApp.h"
@@ -1109,6 +1111,104 @@ void checkNamesPathsAndNewFolder(const RunningApp& running, juce::Rectangle<int>
     checkNewFolder(running, editor, p, theme, files, shotFile, output);
 }
 
+// Under a window manager, Alt+Tab to `other` and Alt+Tab back: Alt is pressed in the app and
+// released in the other window. Says whether the first gave the keys to the other window and the
+// second gave them back to the app.
+bool altTabAwayAndBack(const RunningApp& running, const ScreenWindow& other)
+{
+    const auto focusedIs = [](const juce::String& id) {
+        return eventually([&] { return runCommand({ "xdotool", "getwindowfocus" }).trim() == id; });
+    };
+    xdotool({ "key", "alt+Tab" });
+    const bool away = focusedIs(other.id);
+    xdotool({ "key", "alt+Tab" });
+    return focusedIs(running.window.id) && away;
+}
+
+// Keys after Alt+Tab to another window and back, which the app must not take for keys with Alt
+// held (Alt went down in the app, up in the other window): in the song dialog, "song-a.wavX"
+// typed, the round trip, BackSpace and Return load song-a.wav (with Alt taken for held,
+// BackSpace deleted a word and Return did nothing); and a message box over the window closes
+// with Return after the same round trip. A click, whose event tells the app the keyboard's
+// state, lets the dialog of a failed step close.
+void checkKeysAfterAltTab(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
+                          const juce::String& theme, const KeyFiles& files, const juce::File& shotFile)
+{
+    const auto music = files.song.getParentDirectory();
+    const auto songA = music.getChildFile("song-a.wav");
+    const auto unreadable = music.getChildFile("unreadable.wav");
+    check(writeSong(songA, 370.0) && unreadable.replaceWithText("not audio"),
+          theme + ": song-a.wav and a song that cannot be read are written");
+
+    juce::ChildProcess other;
+    const juce::ScopeGuard endOther { [&] {
+        if (other.isRunning())
+            other.kill();
+    } };
+    std::optional<ScreenWindow> otherWindow;
+    if (other.start(juce::StringArray { "xmessage", "-geometry", "+20+20", "another window" }, 0))
+        eventually(
+            [&] {
+                const auto found = findShownWindows("^xmessage$");
+                if (!found.empty())
+                    otherWindow = found.front();
+                return otherWindow.has_value();
+            },
+            40);
+    check(otherWindow.has_value(), theme + ": another window opens for Alt+Tab");
+    if (!otherWindow.has_value())
+        return;
+    clickAt(running.titleBar(editor)); // the keys back from the window that just opened
+
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for Alt+Tab");
+        return;
+    }
+    bool roundTrip = false;
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        typeText("song-a.wavX");
+        roundTrip = altTabAwayAndBack(running, *otherWindow);
+        xdotool({ "key", "BackSpace" });
+        xdotool({ "key", "Return" });
+    });
+    check(roundTrip, theme + ": Alt+Tab gives the keys to the other window, and Alt+Tab again back to Vesk");
+    check(loaded, theme + ": \"song-a.wavX\" typed, Alt+Tab away and back, BackSpace and Return load song-a.wav");
+    if (!loaded)
+        clickAt(running.titleBar(editor));
+    checkOrEndRun(closeDialogLeftOpen(editor, p, shotFile), theme + ": Escape closes a dialog the step left open");
+
+    // A song that cannot be read, typed into the dialog: its message box over the veiled window.
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for the message box");
+        return;
+    }
+    typeText(unreadable.getFileName());
+    xdotool({ "key", "Return" });
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    const bool boxShown = eventually(
+        [&] {
+            shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3)
+                   && colourIs(*shot, onScreen(editor, 420.0f, 410.0f), p.panel);
+        },
+        40);
+    check(boxShown, theme + ": a song that cannot be read shows its message box");
+    if (!boxShown)
+    {
+        checkOrEndRun(closeDialogLeftOpen(editor, p, shotFile), theme + ": Escape closes a dialog the step left open");
+        return;
+    }
+    roundTrip = altTabAwayAndBack(running, *otherWindow);
+    xdotool({ "key", "Return" });
+    checkOrEndRun(roundTrip && showsAt(editor, { 224.5f, 48.0f }, p.panel, shotFile, shot),
+                  theme + ": after Alt+Tab away and back, Return closes the message box");
+}
+
 // The reference the app saved in its state when it was closed, from the Standalone's own
 // settings file.
 juce::String savedReferencePath(const juce::File& home)
@@ -1319,6 +1419,8 @@ int main(int argc, char** argv)
                 checkComingBackKeepsTheText(running, editor, palette, themeName, shotFile);
                 checkNamesPathsAndNewFolder(running, editor, palette, themeName, *keyFiles, shotFile, output);
                 checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
+                if (windowManager.isRunning())
+                    checkKeysAfterAltTab(running, editor, palette, themeName, *keyFiles, shotFile);
             }
             catch (const RunEnded&)
             {
