@@ -1,6 +1,7 @@
 #include "ui/editor/DravonAudioProcessorEditor.h"
 
 #include "processor/EditorAccess.h"
+#include "processor/SettingsFile.h"
 #include "ui/editor/AudioFileName.h"
 #include "ui/kit/Palette.h"
 
@@ -51,6 +52,9 @@ DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& aud
     : juce::AudioProcessorEditor(audioProcessor), processor(owner), screens(std::move(screenSource))
 {
     auto& settings = processor.getSettings();
+    // The theme and size last chosen in any process that runs Vesk (another app, or the host's
+    // other process), not only in this one.
+    settings.reload();
     // The settings file is outside input: a theme index out of range shows the nearest theme.
     look.setTheme(juce::jlimit(0, zui::Palette::themeCount - 1, settings.getIntValue("style", 0)));
     setLookAndFeel(&look);

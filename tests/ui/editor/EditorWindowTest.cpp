@@ -36,7 +36,7 @@ protected:
         settings().saveIfNeeded();
     }
 
-    juce::PropertiesFile& settings() { return processor.getSettings(); }
+    SettingsFile& settings() { return processor.getSettings(); }
 
     static Area userArea(int width, int height) { return juce::Rectangle<int>(0, 0, width, height); }
 
@@ -526,6 +526,28 @@ TEST_F(EditorWindow, ThemeIndexIsClampedOnRead)
         EXPECT_EQ(editor.getLook().palette.background, zui::Palette::forTheme(c.theme).background) << c.stored;
         EXPECT_EQ(&editor.getContent().getLookAndFeel(), &editor.getLook());
     }
+}
+
+TEST_F(EditorWindow, OpensWithTheThemeAndSizeLastChosenInAnyProcess)
+{
+    // Another app (or the host's other process) picked a theme and a size since this processor
+    // read the file: a window opened now shows them, and keeps a change of this process's own
+    // that is not written yet.
+    settings().saveIfNeeded();
+    {
+        SettingsFile otherProcess(settings().getFile(), -1);
+        otherProcess.setValue("style", 2);
+        otherProcess.setValue("scale", 0.75);
+        ASSERT_TRUE(otherProcess.save());
+    }
+    {
+        DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+        EXPECT_EQ(editor.getLook().theme, 2);
+        EXPECT_EQ(editor.getWidth(), 960);
+    }
+    settings().setValue("style", 1);
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+    EXPECT_EQ(editor.getLook().theme, 1);
 }
 
 TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)
