@@ -8,6 +8,8 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
+#include <iostream>
+
 StandaloneApp::StandaloneApp()
 {
     // The framework app's settings file (~/.config/Vesk.settings: the audio device, the plug-in's
@@ -28,6 +30,19 @@ const juce::String StandaloneApp::getApplicationVersion() { return JucePlugin_Ve
 
 void StandaloneApp::initialise(const juce::String&)
 {
+    // Without a display the framework's window read a screen that is not there.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+        std::cerr << "Vesk: no display to open its window on ("
+                  << (display.isEmpty() ? juce::String("DISPLAY is not set")
+                                        : "no X server answers at DISPLAY=" + display)
+                  << "). Start Vesk from a desktop session." << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
     const auto background =
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
     mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background,

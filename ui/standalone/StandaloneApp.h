@@ -17,6 +17,7 @@ class StandaloneFilterWindow;
 // main screen with its title bar above it, or at a small screen's stored place sized for a large
 // one, its lower part where there is no screen. Here the screen comes first (see
 // StandaloneWindowPlace), and both the editor's scale and the window's place follow from it.
+// Without a display it says so and ends with status 1.
 class StandaloneApp : public juce::JUCEApplication
 {
 public:
