@@ -15,7 +15,8 @@
 // files only; the file chosen there, which is no audio, must be reported in a box over the
 // window that Return closes, whether it was chosen with the mouse or its path typed at once.
 // "Window size" > "150%" from the same menu, more than the screen holds, must show the largest
-// editor the screen holds and keep the whole window on the screen.
+// editor the screen holds and keep the whole window on the screen, and 150% must be the scale
+// the settings file holds after the app closed.
 //
 // In the "Paper" run keys must go where the user aims them. A click on an empty spot and Return
 // must press no button, neither at the start (A / B) nor after a click on Loop. With a real
@@ -876,6 +877,15 @@ void useHome(const juce::File& home)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+// "Window size" > "150%" was picked in the Studio run on a screen that shows less: the size
+// picked is the one stored, so that a start on a larger screen opens at it.
+void checkThePickedSizeIsStored(const juce::File& home, const juce::String& theme)
+{
+    const double stored = openSettings(home)->getDoubleValue("scale", 0.0);
+    check(stored == 1.5, theme + ": the settings file holds the 150% picked (it holds " + juce::String(stored, 4)
+                             + ") after the app closed");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -993,6 +1003,8 @@ int main(int argc, char** argv)
 
         clickAt(running.closeButton(last));
         check(running.waitForExit(15000), themeName + ": the close button ends the app");
+        if (!picked.isEmpty())
+            checkThePickedSizeIsStored(home, themeName);
         if (keyFiles.has_value())
             check(savedReferencePath(home) == keyFiles->otherReference.getFullPathName(),
                   themeName + ": the app saved the reference typed last (" + savedReferencePath(home) + ")");
