@@ -38,7 +38,8 @@
 //
 // Usage: vesk_window_test [--window-manager <program>] <path of the Standalone app> <output folder>
 // With a window manager (openbox, say) started on the display first, only the "Paper" run is
-// made: how the keyboard comes back from a menu differs with and without one.
+// made: how the keyboard comes back from a menu differs with and without one. That run also
+// checks the Standalone's state dialogs (Options menu), which open in windows of their own.
 
 #include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/RunningApp.h"
@@ -886,6 +887,104 @@ void checkThePickedSizeIsStored(const juce::File& home, const juce::String& them
                              + ") after the app closed");
 }
 
+// The Options button of the app's title bar, left of the app's name.
+juce::Point<int> optionsButton(const RunningApp& running)
+{
+    return running.window.bounds.getTopLeft() + juce::Point<int>(38, 15);
+}
+
+// Picks the `item`th entry of the Options menu with the keys ("Save current state..." is the
+// second, "Load a saved state..." the third) and waits for the dialog's window, named `title`;
+// says whether it opened.
+bool openStateDialog(const RunningApp& running, int item, const juce::String& title)
+{
+    clickAt(optionsButton(running));
+    if (!eventually([] { return !findMenus().empty(); }))
+        return false;
+    pause(300);
+    for (int i = 0; i < item; ++i)
+        xdotool({ "key", "Down" });
+    xdotool({ "key", "Return" });
+    // The drawn dialog's window shows, and then takes the keys.
+    const bool shown = eventually([&title] { return !findShownWindows("^" + title + "$").empty(); }, 40);
+    pause(500);
+    return shown;
+}
+
+// The state file `from` with the reference `reference` in it, written to `to`.
+bool writeStateWithReference(const juce::File& from, const juce::File& reference, const juce::File& to)
+{
+    juce::MemoryBlock state;
+    if (!from.loadFileAsData(state))
+        return false;
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr)
+        return false;
+    auto* extra = xml->getChildByName("EXTRA");
+    if (extra == nullptr)
+        extra = xml->createNewChildElement("EXTRA");
+    extra->setAttribute("ref", reference.getFullPathName());
+    juce::MemoryBlock withReference;
+    juce::AudioProcessor::copyXmlToBinary(*xml, withReference);
+    return to.replaceWithData(withReference.getData(), withReference.getSize());
+}
+
+// The Standalone's Options menu, its state dialogs with the keys alone, in a start of its own:
+// "Save current state..." proposes "Vesk state" in the Documents folder (Return at once writes
+// it), a name typed at once is the file written, and in "Load a saved state..." a path typed at
+// once loads that state (its reference shows on the card). The dialogs open in windows of their
+// own, as they do on a desktop's window manager.
+void checkStateDialogs(const juce::File& app, const juce::File& scratch, const juce::File& shotFile,
+                       const juce::File& output)
+{
+    const auto home = makeHome(scratch, 0);
+    useHome(home);
+    const auto documents = home.getChildFile("Documents");
+    documents.createDirectory();
+    const auto reference = home.getChildFile("Music/Ref.wav");
+    reference.getParentDirectory().createDirectory();
+    check(writeSong(reference, 330.0), "state dialogs: the reference is written");
+
+    RunningApp running(app, shotFile);
+    const auto& p = zui::Palette::forTheme(0);
+    const auto editor = running.waitForEditor(p.background);
+    check(!editor.isEmpty(), "state dialogs: the app opens");
+    if (editor.isEmpty())
+        return;
+
+    check(openStateDialog(running, 2, "Save current state"),
+          "state dialogs: \"Save current state...\" opens its dialog");
+    if (auto shot = ScreenShot::capture(shotFile))
+        shot->save(output.getChildFile("save-state-dialog.png"), { 0, 0, 1920, 1080 });
+    xdotool({ "key", "Return" });
+    check(eventually([&] { return documents.getChildFile("Vesk state").getSize() > 0; }, 40),
+          "state dialogs: Return at once writes the proposed \"Vesk state\" into Documents");
+
+    check(openStateDialog(running, 2, "Save current state"),
+          "state dialogs: \"Save current state...\" opens its dialog again");
+    typeText("Typed state");
+    xdotool({ "key", "Return" });
+    const auto typed = documents.getChildFile("Typed state");
+    check(eventually([&] { return typed.getSize() > 0; }, 40),
+          "state dialogs: \"Typed state\" typed at once and Return write that file");
+    checkFolderHolds(documents, { "Vesk state", "Typed state" }, "state dialogs: and no other");
+
+    const auto withReference = home.getChildFile("With reference");
+    check(writeStateWithReference(typed, reference, withReference),
+          "state dialogs: a state naming a reference is made");
+    check(openStateDialog(running, 3, "Load a saved state"),
+          "state dialogs: \"Load a saved state...\" opens its dialog");
+    typePathAndOpen(withReference);
+    std::optional<ScreenShot> shot;
+    check(showsAt(editor, hearFill, p.control, shotFile, shot, 40),
+          "state dialogs: its full path typed at once and Return load the state (its reference shows Hear)");
+
+    check(findShownWindows("^(Save current state|Load a saved state)$").empty(),
+          "state dialogs: no dialog is left open");
+    clickAt(running.closeButton(editor));
+    check(running.waitForExit(15000), "state dialogs: the close button ends the app");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1028,6 +1127,10 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    // On a desktop's window manager, where the app's own dialogs open in windows of their own.
+    if (windowManager.isRunning())
+        checkStateDialogs(app, scratch, shotFile, output);
 
     scratch.deleteRecursively();
     std::cout << (failures == 0 ? "All window checks passed." : juce::String(failures) + " window checks failed.")
