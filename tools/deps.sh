@@ -22,6 +22,9 @@ packages=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libb
     # The desktop's file dialog that most Linux desktops ship, which the framework runs where it
     # is installed: the dialogs are tested through it as well as through the framework's own.
     zenity
+    # ... and KDE's, which the framework runs in a KDE session: tested once (its Qt libraries,
+    # about 24 MB; it starts in under a second on the virtual X server).
+    kdialog
     # Song and reference playback at the host's rate.
     libsoxr-dev)
 

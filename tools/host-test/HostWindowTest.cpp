@@ -23,8 +23,12 @@
 // of the save dialog of "Export 24-bit WAV" (picked with the mouse), Ctrl+A, a typed full path
 // and Return must write the master under the typed name and nothing under the proposed one;
 // with the window hidden and shown again, the reference card's dialog must take a typed path
-// the same way, and with the editor closed and opened again, the song dialog once more.
-// Pictures: typing-opened.png and typing-done.png.
+// the same way, and with the editor closed and opened again, the song dialog once more. A click
+// on the dialog's title or background must leave the keys in its file-name box. With a second
+// instance's editor beside it, the first's save dialog must leave the second's window its clicks,
+// and New Folder asked in that dialog must go with the first's window when it closes, leaving the
+// second's window free. Pictures: typing-opened.png, typing-done.png, new-folder-asked.png and
+// new-folder-closed.png.
 //
 // Usage: vesk_host_window_test [--window-manager <program>] <Vesk.vst3 or a file inside it>
 //                              <output folder>
@@ -47,6 +51,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -460,6 +465,13 @@ const juce::Point<float> fileNameBox { 430.0f, 597.0f };
 const juce::Point<float> fileNameBoxStart { 385.0f, 597.0f };
 const juce::Point<float> fileNameBoxEnd { 880.0f, 597.0f };
 const juce::Rectangle<int> songInfo { 496, 27, 202, 22 }; // the loaded song's name
+// A dialog's title line (beside the title), its background beside the buttons (an open dialog
+// has no New Folder there), a save dialog's New Folder button, and the margin of a card over
+// the dialog (a question or a notice).
+const juce::Point<float> dialogTitleLine { 420.0f, 175.0f };
+const juce::Point<float> dialogBackground { 420.0f, 635.0f };
+const juce::Point<float> newFolderButton { 404.0f, 635.0f };
+const juce::Point<float> cardMargin { 440.0f, 410.0f };
 constexpr float width = 1280.0f;
 } // namespace canvas
 
@@ -479,11 +491,11 @@ public:
     {
     }
 
-    // Waits until the editor shows on the screen, its background from edge to edge; says
-    // whether it did.
-    bool findEditor()
+    // Waits until the editor shows on the screen (or in `area` of it), its background from edge
+    // to edge; says whether it did.
+    bool findEditor(std::optional<juce::Rectangle<int>> area = std::nullopt)
     {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+        const auto screen = area.value_or(juce::Desktop::getInstance().getDisplays().getTotalBounds(true));
         return waitForScreen(host, shotFile, [&](const ScreenShot& shot) {
             editor = shot.boundsOf(palette.background, screen);
             return std::abs(editor.getWidth() - editorWidth) <= 2 && std::abs(editor.getHeight() - editorHeight) <= 2;
@@ -555,17 +567,14 @@ public:
         return waitForColour(canvas::dialogCard, palette.panel, false, dialogLimitMs);
     }
 
-    // Clicks into the open dialog's file-name box, then types `path` and Return, and Return
-    // again: the first takes the dialog to the file's folder with its name in the box, the
-    // second opens or saves it. With `replace`, Ctrl+A first selects the box's text.
+    // Clicks into the open dialog's file-name box, then types `path` and Return, which opens or
+    // saves it, as in a desktop dialog. With `replace`, Ctrl+A first selects the box's text.
     void typeIntoFileNameBox(const juce::File& path, bool replace)
     {
         click(at(canvas::fileNameBox));
         if (replace)
             press("ctrl+a");
         type(path.getFullPathName());
-        press("Return");
-        host.run(200);
         press("Return");
     }
 
@@ -705,6 +714,84 @@ bool checkTypedReference(Desk& desk, const juce::File& reference, const zui::Pal
     return desk.closeDialogLeftOpen();
 }
 
+// A click on the song dialog's title line, or on its background, leaves the keys in the
+// file-name box: a song's name typed then and Return load it. In a host's window the window
+// manager focuses the host's window on every click, and the dialog, brought to the front by
+// the click, handed the keys to the editor's content behind it.
+void checkClicksOnTheDialogKeepTheKeys(Desk& desk, const juce::File& first, const juce::File& second)
+{
+    for (const auto& [where, spot, song] : { std::tuple { "title", canvas::dialogTitleLine, first },
+                                             std::tuple { "background", canvas::dialogBackground, second } })
+    {
+        const auto before = desk.picture();
+        const auto songNameChanged = [&] {
+            const auto shot = desk.picture();
+            return before.has_value() && shot.has_value()
+                   && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
+        };
+        checkTypedSong(
+            desk, "",
+            juce::String("a click on the dialog's ") + where + ", a typed name and Return load " + song.getFileName(),
+            [&] {
+                desk.clickOn(spot);
+                desk.type(song.getFileName());
+                desk.press("Return");
+            },
+            songNameChanged);
+    }
+}
+
+// Two instances' editors: one instance's save dialog leaves the other's window its clicks and keys
+// (its Load opens its dialog, which Escape closes). New Folder asked in the first's save dialog,
+// then that instance's window closed: the question goes with it (nothing of it is left on the
+// screen), and the other instance's window takes clicks: its Load opens its dialog.
+void checkNewFolderGoesWithItsWindow(Host& host, std::unique_ptr<EditorWindow>& window, const zui::Palette& p,
+                                     const juce::File& output)
+{
+    const auto shotFile = output.getChildFile("screen.png");
+    Desk desk(host, shotFile, p);
+    if (!desk.findEditor(juce::Rectangle<int>(0, 0, editorWidth + 20, editorHeight + 20)))
+        return;
+    auto* otherPlugin = host.add();
+    check(otherPlugin != nullptr, "another instance of the plug-in");
+    if (otherPlugin == nullptr)
+        return;
+    auto otherWindow = std::make_unique<EditorWindow>(*otherPlugin, secondPlace);
+    Desk other(host, shotFile, p);
+    const auto otherArea = juce::Rectangle<int>(secondPlace.x, secondPlace.y, editorWidth + 20, editorHeight + 20);
+    check(other.findEditor(otherArea), "the other instance's editor draws its window");
+
+    check(desk.pickFromMenu(canvas::exportButton, 0, 2), "Export opens its menu");
+    check(desk.waitForDialog(), "\"Export 24-bit WAV\" opens the save dialog");
+    // One instance's open dialog holds its own window only.
+    other.clickOn(canvas::loadButton);
+    check(other.waitForDialog(), "with the save dialog open in one instance, the other's Load opens its song dialog");
+    check(other.closeDialogLeftOpen(), "which Escape closes");
+    desk.clickOn(canvas::newFolderButton);
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    const bool asked = desk.waitForColour(canvas::dialogCard, veiled, true, dialogLimitMs)
+                       && desk.waitForColour(canvas::cardMargin, p.panel, true, dialogLimitMs);
+    if (const auto shot = desk.picture())
+        shot->save(output.getChildFile("new-folder-asked.png"), { 0, 0, 2048, 720 });
+    check(asked, "New Folder asks on a card over the save dialog");
+
+    window.reset();
+    host.run(500);
+    const auto closed = desk.picture();
+    check(findShownWindows("New Folder").empty() && closed.has_value()
+              && !desk.showsColour(*closed, canvas::cardMargin, p.panel),
+          "the editor's window closed with New Folder asking: nothing of the question is left on the screen");
+    other.clickOn(canvas::loadButton);
+    const bool opened = other.waitForDialog();
+    if (const auto shot = other.picture())
+        shot->save(output.getChildFile("new-folder-closed.png"), { 0, 0, 2048, 720 });
+    check(opened, "and nothing of it blocks the other instance's window: its Load opens the song dialog");
+    check(other.closeDialogLeftOpen(), "Escape closes that dialog");
+    otherWindow.reset();
+    host.run(200);
+    host.remove(otherPlugin);
+}
+
 // One instance's editor in a host's window under a window manager, typed into as above.
 void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, const juce::File& output)
 {
@@ -779,6 +866,8 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
         [&] { desk.typeIntoFileNameBox(otherSong, false); }, songNameChanged);
     if (const auto shot = desk.picture())
         shot->save(output.getChildFile("typing-done.png"), { 0, 0, 2048, 720 });
+    checkClicksOnTheDialogKeepTheKeys(desk, song, otherSong);
+    checkNewFolderGoesWithItsWindow(host, window, palette, output);
     shotFile.deleteFile();
 }
 

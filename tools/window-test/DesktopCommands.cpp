@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -147,4 +148,41 @@ bool eventually(const std::function<bool()>& holds, int attempts)
             return true;
     }
     return false;
+}
+
+bool stackedAbove(const juce::String& upper, const juce::String& lower)
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x600007", bottom first.
+    const auto listed =
+        runCommand({ "xprop", "-root", "_NET_CLIENT_LIST_STACKING" }).fromFirstOccurrenceOf("#", false, false);
+    std::vector<juce::int64> order;
+    for (const auto& id : juce::StringArray::fromTokens(listed, ", \n", ""))
+        if (id.startsWithIgnoreCase("0x"))
+            order.push_back(id.substring(2).getHexValue64());
+    const auto place = [&order](const juce::String& id) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == id.getLargeIntValue())
+                return static_cast<int>(i);
+        return -1;
+    };
+    return place(upper) >= 0 && place(lower) >= 0 && place(upper) > place(lower);
+}
+
+int deadChildrenOf(int parent, const juce::StringArray& names)
+{
+    int dead = 0;
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "*"))
+    {
+        // "pid (name) state ppid ...": the fields are read after the name, which may hold
+        // spaces. (The framework's file reading stops at the size a /proc file reports: none.)
+        std::ifstream stat(entry.getChildFile("stat").getFullPathName().toStdString());
+        std::string text;
+        std::getline(stat, text);
+        const juce::String line(text);
+        const auto name = line.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
+        const auto fields = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
+        if (fields.size() >= 2 && fields[0] == "Z" && fields[1].getIntValue() == parent && names.contains(name))
+            ++dead;
+    }
+    return dead;
 }

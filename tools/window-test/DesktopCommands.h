@@ -39,3 +39,12 @@ bool hideDesktopFileDialogs(const juce::File& folder);
 // Asks again every 150 ms until `holds` answers true, at most `attempts` times; says whether
 // it did.
 bool eventually(const std::function<bool()>& holds, int attempts = 20);
+
+// Whether the window manager stacks window `upper` above window `lower` (ids as xdotool gives
+// them), by its list of the windows it manages in their stacking order.
+bool stackedAbove(const juce::String& upper, const juce::String& lower);
+
+// How many of the processes named `names` that process `parent` started have ended and were
+// never waited for (<defunct>). (The framework leaves others of its own so: a gsettings it asks
+// about the desktop's scale or theme and stops waiting for after 200 ms, on a loaded machine.)
+int deadChildrenOf(int parent, const juce::StringArray& names);

@@ -31,6 +31,16 @@
 // loads the song); a click after the proposed name, BackSpaces and typing edit it (the master is
 // written under the edited name); Tab gives the keys to the path box and a typed folder's Return
 // gives them back; and typed text outlives a click on another window and one on the title bar.
+// Typed names and paths are taken as a desktop dialog takes them: a path to a song (full, or
+// relative to the folder shown) loads it with one Return, also after a list row was clicked and
+// the window left and come back to; a folder that is not there is named on a card over the
+// dialog, and the keys come back to the typed path; a click after the path box's text places
+// the caret there; Tab there and back selects the typed name. A dot is part of a name ("Song
+// v1.2" writes Song v1.2.wav), and Escape to Vesk's question to replace a file brings the save
+// dialog back, the name selected. New Folder asks on a card over the save dialog, in the
+// editor's look, its box with the keys: "Masters 2" and Return make the folder, which Return
+// then saves into; "a/b" is refused; the card stays in front of its dialog after a click on
+// another window and on the title bar.
 //
 // One screenshot of the editor per page and theme is written into the output folder, and one
 // of the open settings menu, of the window after "Paper", of the song dialog and of the save
@@ -357,13 +367,11 @@ void checkActions(RunningApp& running, juce::Rectangle<int> editor, const zui::P
     xdotool({ "mousemove", "--sync", "0", "0" });
     reportedAndClosed("chosen with a double click", "load-error-paper.png");
 
-    // The dialog opens with the keyboard in its file-name box: a path typed at once, then
-    // Return (which takes the dialog to the file's folder) and Return again, opens the file.
+    // The dialog opens with the keyboard in its file-name box: a path typed at once and one
+    // Return open the file.
     clickAt(onScreen(editor, 743.0f, 48.0f));
     check(waitForFileDialog(editor, paper, shotFile, shot), theme + ": and again");
     xdotool({ "type", "--delay", "20", home.getChildFile("Music/Demo song.wav").getFullPathName() });
-    xdotool({ "key", "Return" });
-    pause(300);
     xdotool({ "key", "Return" });
     reportedAndClosed("typed into the dialog", "load-typed-error-paper.png");
 }
@@ -407,13 +415,10 @@ bool pickFromMenu(juce::Rectangle<int> editor, juce::Point<float> opener, int it
 
 void typeText(const juce::String& text) { xdotool({ "type", "--delay", "20", text }); }
 
-// Types a full path into an open dialog and opens it: Return takes the dialog to the file's
-// folder with its name in the box, Return again opens it.
+// Types a full path into an open dialog and opens it with one Return, as a desktop dialog does.
 void typePathAndOpen(const juce::File& file)
 {
     typeText(file.getFullPathName());
-    xdotool({ "key", "Return" });
-    pause(300);
     xdotool({ "key", "Return" });
 }
 
@@ -760,6 +765,352 @@ void checkReferenceTypedPaths(juce::Rectangle<int> editor, const zui::Palette& p
     check(changed, theme + ": the card names another reference");
 }
 
+//==============================================================================
+// Typed names and paths, the path box, and New Folder in the framework's dialogs.
+
+// Spots of an open file dialog on the canvas: the New Folder button of a save dialog, the path
+// box's right end (after a short path's text), the card that a question or a notice lays over the
+// dialog (its left margin, clear of its text), and the first row of the list.
+const juce::Point<float> newFolderButton { 404.0f, 610.0f };
+const juce::Point<float> pathBoxEnd { 835.0f, 196.0f };
+const juce::Point<float> cardMargin { 440.0f, 385.0f };
+const juce::Point<float> firstListRow { 426.0f, 228.0f };
+
+// True once a card (a question or a notice) shows over the open file dialog, in the editor's
+// look: the dialog veiled beside it, the card in the panel colour. `shot` keeps the last picture.
+bool cardShowsOverTheDialog(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile,
+                            std::optional<ScreenShot>& shot, int attempts = 40)
+{
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    return eventually(
+        [&] {
+            shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && colourIs(*shot, onScreen(editor, 348.0f, 300.0f), veiled, 3)
+                   && colourIs(*shot, onScreen(editor, cardMargin.x, cardMargin.y), p.panel);
+        },
+        attempts);
+}
+
+// True once the message box shows over the window (its veil over the transport card).
+bool messageBoxShows(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile, int attempts = 40)
+{
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    return eventually(
+        [&] {
+            const auto shot = ScreenShot::capture(shotFile);
+            return shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3);
+        },
+        attempts);
+}
+
+// Another application's window clicked (and given the keys, as a window manager would), then
+// Vesk's title bar: the window loses the keys and gets them back. Says whether the other window
+// opened.
+bool leaveAndComeBack(const RunningApp& running, juce::Rectangle<int> editor)
+{
+    juce::ChildProcess other;
+    std::optional<ScreenWindow> otherWindow;
+    if (other.start(juce::StringArray { "xmessage", "-geometry", "+20+20", "another window" }, 0))
+        eventually(
+            [&] {
+                const auto found = findShownWindows("^xmessage$");
+                if (!found.empty())
+                    otherWindow = found.front();
+                return otherWindow.has_value();
+            },
+            40);
+    if (otherWindow.has_value())
+    {
+        clickAt(otherWindow->bounds.getCentre());
+        xdotool({ "windowfocus", "--sync", otherWindow->id });
+        clickAt(running.titleBar(editor));
+    }
+    if (other.isRunning())
+        other.kill();
+    return otherWindow.has_value();
+}
+
+// After a step that failed: a message box, a card over the dialog and the dialog itself are
+// closed (Return, Escape, Escape), so the next step starts from the editor alone. Says whether
+// no dialog is left open.
+bool closeWhatIsLeftOpen(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile)
+{
+    const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));
+    const auto shot = ScreenShot::capture(shotFile);
+    if (shot.has_value() && colourIs(*shot, onScreen(editor, 224.5f, 48.0f), veiled, 3))
+    {
+        xdotool({ "key", "Return" });
+        pause(500);
+    }
+    std::optional<ScreenShot> card;
+    if (cardShowsOverTheDialog(editor, p, shotFile, card, 1))
+    {
+        xdotool({ "key", "Escape" });
+        pause(500);
+    }
+    return closeDialogLeftOpen(editor, p, shotFile);
+}
+
+// New Folder in the save dialog: its name box has the keys as it opens ("Masters 2" typed and
+// Return make the folder, which the dialog then shows, so that Return saves the master in it); a
+// name with a "/" is refused on the card, which Escape closes, leaving the dialog open; and the
+// question stays in front of its dialog, in the editor's look, after a click on another window and
+// one on Vesk's title bar, its box still taking the keys.
+void checkNewFolder(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
+                    const juce::String& theme, const KeyFiles& files, const juce::File& shotFile,
+                    const juce::File& output)
+{
+    const auto music = files.song.getParentDirectory();
+    std::optional<ScreenShot> shot;
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
+        return;
+    clickAt(onScreen(editor, newFolderButton.x, newFolderButton.y));
+    const bool asked = cardShowsOverTheDialog(editor, p, shotFile, shot);
+    if (shot.has_value())
+        shot->save(output.getChildFile("new-folder-" + theme.toLowerCase() + ".png"), editor);
+    check(asked, theme + ": New Folder asks on a card over the save dialog, in the editor's look");
+    typeText("Masters 2");
+    xdotool({ "key", "Return" });
+    const auto masters = music.getChildFile("Masters 2");
+    check(eventually([&] { return masters.isDirectory(); }),
+          theme + ": \"Masters 2\" typed at once and Return make the folder");
+    if (masters.isDirectory())
+    {
+        check(waitForFileDialog(editor, p, shotFile, shot), theme + ": the card goes, the save dialog stays");
+        xdotool({ "key", "Return" });
+        check(boxShownAndClosedWithReturn(editor, p, shotFile, output.getChildFile("new-folder-saved.png")),
+              theme + ": Return then saves, and the export ends with its box");
+        check(isTwentyFourBitMaster(masters.getChildFile("Mix (Vesk master).wav")),
+              theme + ": the master is written into the new folder, which the dialog showed");
+    }
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": Escape closes what the step left open");
+
+    // A "/" is refused with a message; nothing is made of the name.
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
+        return;
+    clickAt(onScreen(editor, newFolderButton.x, newFolderButton.y));
+    check(cardShowsOverTheDialog(editor, p, shotFile, shot), theme + ": New Folder asks again");
+    typeText("a/b");
+    xdotool({ "key", "Return" });
+    pause(500);
+    const bool refused = cardShowsOverTheDialog(editor, p, shotFile, shot);
+    if (shot.has_value())
+        shot->save(output.getChildFile("new-folder-refused-" + theme.toLowerCase() + ".png"), editor);
+    check(refused && !music.getChildFile("a").exists() && !music.getChildFile("ab").exists(),
+          theme + ": \"a/b\" is refused on the card, making neither a nor ab");
+    xdotool({ "key", "Escape" });
+    check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Escape closes the card, not its dialog");
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": and Escape again the dialog");
+
+    // Another window clicked and Vesk's title bar: the question is still in front of its dialog.
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
+        return;
+    clickAt(onScreen(editor, newFolderButton.x, newFolderButton.y));
+    check(cardShowsOverTheDialog(editor, p, shotFile, shot), theme + ": New Folder asks once more");
+    typeText("Masters");
+    check(leaveAndComeBack(running, editor), theme + ": another window opens");
+    const bool inFront = cardShowsOverTheDialog(editor, p, shotFile, shot);
+    if (shot.has_value())
+        shot->save(output.getChildFile("new-folder-back-" + theme.toLowerCase() + ".png"), editor);
+    check(inFront, theme
+                       + ": after a click on another window and on Vesk's title bar, the question is in front of "
+                         "its dialog");
+    typeText(" 3");
+    xdotool({ "key", "Return" });
+    check(eventually([&] { return music.getChildFile("Masters 3").isDirectory(); }),
+          theme + ": and its box has the keys: \" 3\" typed after \"Masters\" and Return make \"Masters 3\"");
+    pause(300);
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": Escape closes the save dialog");
+}
+
+// A dot is part of a name: "Song v1.2" typed and Return write "Song v1.2.wav". A name that exists
+// typed ("Typed master"): Vesk asks to replace it, and Escape brings the save dialog back with the
+// name selected, so that "Song v1.3" typed and Return write that one, the other left as it was.
+void checkDottedNameAndNoToReplace(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                                   const KeyFiles& files, const juce::File& shotFile, const juce::File& output)
+{
+    const auto music = files.song.getParentDirectory();
+    std::optional<ScreenShot> shot;
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
+        return;
+    typeText("Song v1.2");
+    xdotool({ "key", "Return" });
+    check(boxShownAndClosedWithReturn(editor, p, shotFile, output.getChildFile("dotted-name-done.png")),
+          theme + ": the export of \"Song v1.2\" ends with its box");
+    check(isTwentyFourBitMaster(music.getChildFile("Song v1.2.wav")) && !music.getChildFile("Song v1.wav").exists(),
+          theme + ": \"Song v1.2\" typed and Return write Song v1.2.wav (not Song v1.wav)");
+
+    const auto existing = music.getChildFile("Typed master.wav");
+    const auto written = existing.getLastModificationTime();
+    const auto bytes = existing.getSize();
+    if (!openTheSaveDialog(editor, p, theme, shotFile, shot))
+        return;
+    typeText("Typed master");
+    xdotool({ "key", "Return" });
+    check(messageBoxShows(editor, p, shotFile), theme + ": a name that exists: Vesk asks to replace it");
+    xdotool({ "key", "Escape" });
+    const bool back = waitForFileDialog(editor, p, shotFile, shot);
+    if (shot.has_value())
+        shot->save(output.getChildFile("replace-no-" + theme.toLowerCase() + ".png"), editor);
+    check(back, theme + ": Escape to the question brings the save dialog back");
+    if (!back)
+        return;
+    typeText("Song v1.3");
+    xdotool({ "key", "Return" });
+    check(boxShownAndClosedWithReturn(editor, p, shotFile, output.getChildFile("replace-no-done.png")),
+          theme + ": the export ends with its box");
+    check(isTwentyFourBitMaster(music.getChildFile("Song v1.3.wav")),
+          theme + ": the name typed at once replaced the one selected: Song v1.3.wav is written");
+    check(existing.getLastModificationTime() == written && existing.getSize() == bytes,
+          theme + ": and Typed master.wav is left as it was");
+}
+
+// The song dialog's list row clicked (its name goes into the file-name box, as in any dialog),
+// then another path typed over it, the window left for another and come back to by the title
+// bar: the box holds the typed path, which one Return loads. The row's file is no audio: had
+// the box taken the row's name back, Return would report it instead.
+void checkTypedNameOutlivesAFocusLoss(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
+                                      const juce::String& theme, const KeyFiles& files, const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog to leave");
+        return;
+    }
+    clickAt(onScreen(editor, firstListRow.x, firstListRow.y)); // "Broken.wav"
+    xdotool({ "key", "ctrl+a" });
+    typeText(files.otherSong.getRelativePathFrom(files.song.getParentDirectory()));
+    bool left = false;
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        left = leaveAndComeBack(running, editor);
+        xdotool({ "key", "Return" });
+    });
+    check(left, theme + ": another window opens");
+    // A load that failed would show its box over the window, which changes the song line too.
+    check(loaded && !messageBoxShows(editor, p, shotFile, 10),
+          theme + ": a row clicked, \"" + files.otherSong.getRelativePathFrom(files.song.getParentDirectory())
+              + "\" typed over it, another window and Vesk's title bar clicked: one Return loads the typed song");
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": what the step left open closes");
+}
+
+// The path box edits as a text box: its first click, after a short path ("/", shown after "/"
+// typed and Return in the file-name box), places the caret there, so the rest of the folder's
+// path typed and Return show that folder, where the song's name and Return load it.
+void checkPathBoxClickPlacesTheCaret(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                                     const juce::File& song, const juce::File& shotFile, const juce::File& output)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for the path box");
+        return;
+    }
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        typeText("/");
+        xdotool({ "key", "Return" });
+        pause(300);
+        clickAt(onScreen(editor, pathBoxEnd.x, pathBoxEnd.y));
+        typeText(song.getParentDirectory().getFullPathName().substring(1));
+        if (auto picture = ScreenShot::capture(shotFile))
+            picture->save(output.getChildFile("path-box-typed-" + theme.toLowerCase() + ".png"), editor);
+        xdotool({ "key", "Return" });
+        pause(300);
+        typeText(song.getFileName());
+        xdotool({ "key", "Return" });
+    });
+    check(loaded, theme
+                      + ": \"/\" and Return, a click after \"/\" in the path box, the rest of the folder's path "
+                        "typed and Return, then the song's name and Return load "
+                      + song.getFileName());
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": what the step left open closes");
+}
+
+// A path into a folder that is not there, typed and Return: the dialog says so on a card (and
+// stays where it was); Return closes the card and gives the keys back to the typed path, which
+// Ctrl+A and a song's full path replace, and Return loads it.
+void checkMissingFolderIsNamed(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                               const juce::File& song, const juce::File& shotFile, const juce::File& output)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for a missing folder");
+        return;
+    }
+    typeText("Nowhere/" + song.getFileName());
+    xdotool({ "key", "Return" });
+    const bool named = cardShowsOverTheDialog(editor, p, shotFile, shot);
+    if (shot.has_value())
+        shot->save(output.getChildFile("missing-folder-" + theme.toLowerCase() + ".png"), editor);
+    check(named, theme + ": a path into a folder that is not there is named on a card over the dialog");
+    if (named)
+    {
+        xdotool({ "key", "Return" });
+        check(waitForFileDialog(editor, p, shotFile, shot), theme + ": Return closes the card, not the dialog");
+    }
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        xdotool({ "key", "ctrl+a" });
+        typeText(song.getFullPathName());
+        xdotool({ "key", "Return" });
+    });
+    check(loaded, theme + ": the keys are back in the file-name box: Ctrl+A, a full path and one Return load "
+                      + song.getFileName());
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": what the step left open closes");
+}
+
+// Tab to the path box and Tab back: the file-name box shows its text selected, so a full path
+// typed replaces what was typed before, and Return loads it.
+void checkTabBackSelectsTheName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
+                                const juce::File& song, const juce::File& shotFile)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    std::optional<ScreenShot> shot;
+    if (!waitForFileDialog(editor, p, shotFile, shot))
+    {
+        check(false, theme + ": Load opens the song dialog for Tab and back");
+        return;
+    }
+    const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
+        typeText("x");
+        xdotool({ "key", "Tab" });
+        pause(200);
+        xdotool({ "key", "Tab" });
+        pause(200);
+        typeText(song.getFullPathName());
+        xdotool({ "key", "Return" });
+    });
+    check(loaded, theme
+                      + ": \"x\" typed, Tab and Tab back, then a full path typed over the selected \"x\" and Return "
+                        "load "
+                      + song.getFileName());
+    checkOrEndRun(closeWhatIsLeftOpen(editor, p, shotFile), theme + ": what the step left open closes");
+}
+
+// The checks above, in an order in which each loads a song other than the one loaded before it
+// (Mix.wav is loaded when they start, and again before the exports).
+void checkNamesPathsAndNewFolder(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
+                                 const juce::String& theme, const KeyFiles& files, const juce::File& shotFile,
+                                 const juce::File& output)
+{
+    const auto music = files.song.getParentDirectory();
+    const auto sub = music.getChildFile("Sub/Sub song.wav");
+    sub.getParentDirectory().createDirectory();
+    // The first row of the song dialog, a file that is no audio.
+    check(writeSong(sub, 310.0) && music.getChildFile("Broken.wav").replaceWithText("not audio"),
+          theme + ": the files for the typed names and paths are written");
+    checkTypedNameOutlivesAFocusLoss(running, editor, p, theme, files, shotFile);   // loads Other mix.wav
+    checkPathBoxClickPlacesTheCaret(editor, p, theme, sub, shotFile, output);       // Sub song.wav
+    checkMissingFolderIsNamed(editor, p, theme, files.otherSong, shotFile, output); // Other mix.wav
+    checkTabBackSelectsTheName(editor, p, theme, files.song, shotFile);             // Mix.wav
+    // The exports go into the loaded song's folder.
+    checkDottedNameAndNoToReplace(editor, p, theme, files, shotFile, output);
+    checkNewFolder(running, editor, p, theme, files, shotFile, output);
+}
+
 // The reference the app saved in its state when it was closed, from the Standalone's own
 // settings file.
 juce::String savedReferencePath(const juce::File& home)
@@ -1075,6 +1426,7 @@ int main(int argc, char** argv)
                 checkExportEditedName(editor, palette, themeName, *keyFiles, shotFile, output);
                 checkTabReachesThePathBox(editor, palette, themeName, *keyFiles, shotFile, output);
                 checkComingBackKeepsTheText(running, editor, palette, themeName, shotFile);
+                checkNamesPathsAndNewFolder(running, editor, palette, themeName, *keyFiles, shotFile, output);
                 checkReferenceTypedPaths(editor, palette, themeName, *keyFiles, shotFile);
             }
             catch (const RunEnded&)

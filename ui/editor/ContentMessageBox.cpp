@@ -50,30 +50,33 @@ ContentMessageBox::~ContentMessageBox() = default;
 void ContentMessageBox::show(const juce::String& newTitle, const juce::String& newMessage,
                              juce::MessageBoxIconType newIcon)
 {
-    open(newTitle, newMessage, newIcon, {}, nullptr);
+    open(newTitle, newMessage, newIcon, {}, nullptr, nullptr);
 }
 
 void ContentMessageBox::ask(const juce::String& newTitle, const juce::String& newMessage, const juce::String& yesText,
-                            std::function<void()> onYes)
+                            std::function<void()> onYes, std::function<void()> onCancel)
 {
-    open(newTitle, newMessage, juce::MessageBoxIconType::QuestionIcon, yesText, std::move(onYes));
+    open(newTitle, newMessage, juce::MessageBoxIconType::QuestionIcon, yesText, std::move(onYes), std::move(onCancel));
 }
 
 void ContentMessageBox::dismiss()
 {
     ++serial;
     pendingYes = nullptr;
+    pendingCancel = nullptr;
     setVisible(false);
 }
 
 void ContentMessageBox::open(const juce::String& newTitle, const juce::String& newMessage,
-                             juce::MessageBoxIconType newIcon, const juce::String& yesText, std::function<void()> onYes)
+                             juce::MessageBoxIconType newIcon, const juce::String& yesText, std::function<void()> onYes,
+                             std::function<void()> onCancel)
 {
     dismiss();
     title = newTitle;
     message = newMessage;
     icon = newIcon;
     pendingYes = std::move(onYes);
+    pendingCancel = std::move(onCancel);
     ++shownCount;
 
     const bool question = yesText.isNotEmpty();
@@ -105,10 +108,14 @@ void ContentMessageBox::answered(int answeredSerial, bool yes)
     if (answeredSerial != serial)
         return; // replaced or dismissed meanwhile: no answer
     auto onYes = std::move(pendingYes);
+    auto onCancel = std::move(pendingCancel);
     pendingYes = nullptr;
+    pendingCancel = nullptr;
     ++serial;
     if (yes && onYes)
         onYes();
+    else if (!yes && onCancel)
+        onCancel();
 }
 
 bool ContentMessageBox::keyPressed(const juce::KeyPress& key)

@@ -23,9 +23,10 @@ public:
     void show(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
 
     // A question with `yesText` and "Cancel": `onYes` runs once the user answers `yesText`.
-    // Cancel, Escape, a message that replaces the question and the content's end answer no.
+    // Cancel, Escape, a message that replaces the question and the content's end answer no;
+    // `onCancel` runs only for the user's own no, Cancel or Escape.
     void ask(const juce::String& title, const juce::String& message, const juce::String& yesText,
-             std::function<void()> onYes);
+             std::function<void()> onYes, std::function<void()> onCancel = nullptr);
 
     // Takes the box away without an answer.
     void dismiss();
@@ -50,7 +51,7 @@ public:
 
 private:
     void open(const juce::String& newTitle, const juce::String& newMessage, juce::MessageBoxIconType newIcon,
-              const juce::String& yesText, std::function<void()> onYes);
+              const juce::String& yesText, std::function<void()> onYes, std::function<void()> onCancel);
     void answer(bool yes);
     void answered(int answeredSerial, bool yes);
     juce::TextLayout layoutMessage(float width) const;
@@ -58,7 +59,7 @@ private:
 
     juce::String title, message;
     juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
-    std::function<void()> pendingYes;
+    std::function<void()> pendingYes, pendingCancel;
     juce::Rectangle<int> card;
     int shownCount = 0;
     // Tells the answer to the message shown from that to a message it replaced.

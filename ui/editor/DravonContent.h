@@ -104,6 +104,9 @@ public:
     void handleReferenceMenuResult(int id);
     // A file chosen in the song or the reference dialog (an empty file: cancelled).
     void loadChosenFile(const juce::File& file, bool forReference);
+    // An item of the export menu (0: dismissed), picked while `songAtMenu` was loaded: opens
+    // the save dialog for it.
+    void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
     // A name chosen in the export dialog (an empty file: cancelled) for a master of `bits`
     // bits of the song that was loaded when the menu opened. `dialogAskedToReplace`: the
     // dialog itself asked before returning an existing file.
@@ -132,7 +135,7 @@ private:
     void openAudioFileChooser(bool forReference);
     void fitFileDialog();
     void showExportMenu();
-    void launchExportChooser(int result, const std::shared_ptr<TrackSlot>& songAtMenu);
+    void launchSaveDialog(const juce::File& startFile, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
     void startExport(const juce::FileChooser& chooser, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);
     bool canExportTo(const juce::File& target, const std::shared_ptr<TrackSlot>& songAtMenu);
     void exportNow(const juce::File& target, int bits, const std::shared_ptr<TrackSlot>& songAtMenu);

@@ -16,14 +16,18 @@ using SafeContent = juce::Component::SafePointer<DravonContent>;
 
 const char* const audioFilePatterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";
 
-// The Linux save dialogs differ: zenity asks before replacing a file only when told to, kdialog
-// is never told, and the framework's own dialog would ask in a window of its own, outside the
-// editor's look. There the content asks itself, the same way for all of them.
+// Whether the save dialog itself asks before it returns an existing file. On Linux the desktop's
+// dialogs do (zenity when told to, kdialog always), as on the other systems; the framework's own
+// dialog would ask in a window of its own, outside the editor's look, so where it is the one
+// shown (no desktop dialog installed) the content asks instead.
+bool saveDialogAsksToReplace()
+{
 #if JUCE_LINUX || JUCE_BSD
-constexpr bool saveDialogAsksToReplace = false;
+    return juce::FileChooser::isPlatformDialogAvailable();
 #else
-constexpr bool saveDialogAsksToReplace = true;
+    return true;
 #endif
+}
 
 // Reads the switch and stores its negation in one atomic step; returns the new value.
 bool toggle(std::atomic<bool>& flag)
@@ -183,11 +187,17 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
     if (result != ContentMenus::export24BitId && result != ContentMenus::export16BitId)
         return;
     const int bits = result == ContentMenus::export24BitId ? 24 : 16;
+    launchSaveDialog(proposedExportFile(juce::File(songAtMenu->path)), bits, songAtMenu);
+}
 
-    fileChooser = std::make_unique<juce::FileChooser>(
-        "Save the master as", proposedExportFile(juce::File(songAtMenu->path)), "*.wav", true, false, this);
+// The export's save dialog, at `startFile`'s folder with its name proposed (selected, so that
+// typing replaces it).
+void DravonContent::launchSaveDialog(const juce::File& startFile, int bits,
+                                     const std::shared_ptr<TrackSlot>& songAtMenu)
+{
+    fileChooser = std::make_unique<juce::FileChooser>("Save the master as", startFile, "*.wav", true, false, this);
     int dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-    if (saveDialogAsksToReplace)
+    if (saveDialogAsksToReplace())
         dialogFlags |= juce::FileBrowserComponent::warnAboutOverwriting;
     const SafeContent safe(this);
     fileChooser->launchAsync(dialogFlags, [safe, bits, songAtMenu](const juce::FileChooser& chooser) {
@@ -200,7 +210,7 @@ void DravonContent::launchExportChooser(int result, const std::shared_ptr<TrackS
 void DravonContent::startExport(const juce::FileChooser& chooser, int bits,
                                 const std::shared_ptr<TrackSlot>& songAtMenu)
 {
-    exportChosenFile(chooser.getResult(), saveDialogAsksToReplace, bits, songAtMenu);
+    exportChosenFile(chooser.getResult(), saveDialogAsksToReplace(), bits, songAtMenu);
 }
 
 void DravonContent::exportChosenFile(const juce::File& chosen, bool dialogAskedToReplace, int bits,
@@ -218,10 +228,18 @@ void DravonContent::exportChosenFile(const juce::File& chosen, bool dialogAskedT
     if (target.exists() && !replaceConfirmed)
     {
         const SafeContent safe(this);
-        messageBox.ask("Export", "Replace " + target.getFileName() + "?", "Replace", [safe, target, bits, songAtMenu] {
-            if (auto* content = safe.getComponent())
-                content->exportNow(target, bits, songAtMenu);
-        });
+        messageBox.ask(
+            "Export", "Replace " + target.getFileName() + "?", "Replace",
+            [safe, target, bits, songAtMenu] {
+                if (auto* content = safe.getComponent())
+                    content->exportNow(target, bits, songAtMenu);
+            },
+            // No: the save dialog comes back with the name chosen, selected, for another one,
+            // as a desktop save dialog stays open when its own question is answered no.
+            [safe, chosen, bits, songAtMenu] {
+                if (auto* content = safe.getComponent())
+                    content->launchSaveDialog(chosen, bits, songAtMenu);
+            });
         return;
     }
     exportNow(target, bits, songAtMenu);

@@ -481,14 +481,26 @@ TEST_F(ContentActions, ExportFileNames)
     EXPECT_EQ(proposedExportFile(juce::File("/music/My.Song.v2.wav")),
               juce::File("/music/My.Song.v2 (Vesk master).wav"));
 
+    // Only an audio file's extension is replaced: any other dot is part of the name.
     const struct
     {
         const char* chosen;
         const char* written;
     } cases[] {
-        { "/out/master", "/out/master.wav" },   { "/out/master.WAV", "/out/master.WAV" },
-        { "/out/Mix.mp3", "/out/Mix.wav" },     { "/out/master.wav", "/out/master.wav" },
-        { "/out/take.2", "/out/take.wav" },     { "/out/master.", "/out/master.wav" },
+        { "/out/master", "/out/master.wav" },
+        { "/out/master.WAV", "/out/master.WAV" },
+        { "/out/Mix.mp3", "/out/Mix.wav" },
+        { "/out/master.wav", "/out/master.wav" },
+        { "/out/Mix.FLAC", "/out/Mix.wav" },
+        { "/out/phone take.m4a", "/out/phone take.wav" },
+        { "/out/v1.2.aiff", "/out/v1.2.wav" },
+        { "/out/Song v1.2", "/out/Song v1.2.wav" },
+        { "/out/date 2024.12.17", "/out/date 2024.12.17.wav" },
+        { "/out/Mix 3. Final", "/out/Mix 3. Final.wav" },
+        { "/out/take.2", "/out/take.2.wav" },
+        { "/out/notes.txt", "/out/notes.txt.wav" },
+        { "/out/.hidden", "/out/.hidden.wav" },
+        { "/out/master.", "/out/master.wav" },
         { "/out/a.wav.mp3", "/out/a.wav.wav" },
     };
     for (const auto& item : cases)
@@ -659,6 +671,7 @@ TEST_F(ContentExport, TheNameBecomesAWavFileAndTheResultShowsOnce)
         { "master", "master.wav", 24 },
         { "Mix.mp3", "Mix.wav", 16 },
         { "loud.WAV", "loud.WAV", 24 },
+        { "Song v1.2", "Song v1.2.wav", 24 },
     };
     for (const auto& item : cases)
     {
@@ -722,6 +735,48 @@ TEST_F(ContentExport, AnExistingFileIsReplacedOnlyAfterAYes)
     ASSERT_EQ(exportAndPoll(target, true), 1);
     EXPECT_FALSE(box().isQuestion());
     EXPECT_TRUE(box().getMessage().startsWith("Exported master.wav: ")) << box().getMessage();
+}
+
+TEST_F(ContentExport, NoToReplaceBringsTheSaveDialogBackWithTheNameChosen)
+{
+    const auto target = out.getChildFile("Song v1.2.wav");
+    ASSERT_TRUE(target.replaceWithText("my older master"));
+    const auto chosen = out.getChildFile("Song v1.2");
+    for (const bool escape : { false, true })
+    {
+        content().exportChosenFile(chosen, false, 24, song);
+        ASSERT_TRUE(box().isQuestion());
+        EXPECT_EQ(box().getMessage(), "Replace Song v1.2.wav?");
+        const auto* before = content().getFileChooser();
+        if (escape)
+            EXPECT_TRUE(box().keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+        else
+            uitest::click(box().cancelButton);
+        pump();
+        EXPECT_TRUE(exportIdle());
+        EXPECT_EQ(target.loadFileAsString(), "my older master");
+        // A save dialog again (a new one), at the name chosen.
+        ASSERT_NE(content().getFileChooser(), nullptr) << escape;
+        EXPECT_NE(content().getFileChooser(), before) << escape;
+        if (auto* dialog = openDialog()) // the framework's own dialog, where no native one exists
+        {
+            EXPECT_EQ(dialog->getName(), "Save the master as");
+            auto* content = dynamic_cast<juce::ResizableWindow*>(dialog)->getContentComponent();
+            juce::FileBrowserComponent* browser = nullptr;
+            for (auto* child : content->getChildren())
+                if (auto* b = dynamic_cast<juce::FileBrowserComponent*>(child))
+                    browser = b;
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->getSelectedFile(0), chosen);
+        }
+    }
+
+    // A message that replaces the question is no user's no: no dialog comes back.
+    content().exportChosenFile(chosen, false, 24, song);
+    const auto* before = content().getFileChooser();
+    box().show("Export", "Something else", juce::MessageBoxIconType::InfoIcon);
+    pump();
+    EXPECT_EQ(content().getFileChooser(), before);
 }
 
 TEST_F(ContentExport, NeverOverTheLoadedSongOrTheReference)
