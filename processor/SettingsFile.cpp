@@ -14,11 +14,12 @@ constexpr const char* valueAttribute = "val";
 // process stopped while it held the lock must not hold the others' windows for good.
 constexpr int lockWaitMs = 2000;
 
-// The lock file's name, one for each settings file: the lock files of every user lie in one
-// folder (/var/tmp), and the path names the user's own home.
-juce::String lockNameFor(const juce::File& file)
+// The lock file's name: one for each user, whose settings files all share it (a save takes
+// milliseconds). The lock files of every user lie in one folder (/var/tmp), where one user cannot
+// open another's; and one for each file would leave a file there for every home a test makes.
+juce::String lockName()
 {
-    return "Vesk.settings-lock-" + juce::String::toHexString(file.getFullPathName().hashCode64());
+    return "Vesk.settings-lock-" + juce::String::toHexString(juce::SystemStats::getLogonName().hashCode64());
 }
 
 // The lock file keeps processes apart, not the objects of one process: its lock belongs to the
@@ -33,7 +34,7 @@ std::mutex& processSaves()
 
 SettingsFile::SettingsFile(const juce::File& settingsFile, int millisecondsBeforeSaving)
     : juce::PropertySet(false), file(settingsFile), saveDelayMs(millisecondsBeforeSaving),
-      processLock(lockNameFor(settingsFile))
+      processLock(lockName())
 {
     const juce::ScopedLock held(getLock());
     written = read(file);

@@ -10,7 +10,7 @@
 // the scale and no theme). So a save reads the file first and writes over it only the keys this
 // object changed (set or removed) since it last read or wrote it, and then holds what the file
 // holds. Saves are kept apart by a lock that every process takes: within a process by a mutex,
-// between processes by a lock file (see saveChanges).
+// between processes by a lock file.
 //
 // The file is the framework's settings file, as juce::PropertiesFile writes it as XML: a value
 // that is an XML document (the Standalone's audio device set-up) is written as an element, and
