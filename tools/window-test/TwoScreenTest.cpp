@@ -15,6 +15,10 @@
 //       manager (where there is one) held back while the app starts, as on a busy machine where
 //       it handles the app's requests late: three times, the window at the stored place at the
 //       small screen's size.
+//   (g) a drag of the title bar, the user's: the place the window is left at is stored;
+//   (h) two apps at once, one on each screen, sharing the settings files: the one on the small
+//       screen picks the Paper theme, the other is resized by its corner, and once both closed
+//       the file holds the theme and the scale, neither dropped by the other's write.
 // Wherever a place was stored the window opens at it, and no start writes a place or a scale
 // the user did not give (a first start keeps the place it opened at). Pictures of the screen
 // after each start are kept in the output folder.
@@ -260,6 +264,126 @@ void checkStartsWithTheWindowManagerLate(const juce::File& app, const juce::File
     }
 }
 
+// (g): the window dragged by its title bar on the small screen; the place it is left at is the
+// one stored, and the scale is left alone.
+void checkAMoveByTheUserIsStored(const juce::File& app, const juce::File& home, const juce::File& shotFile)
+{
+    storeScale(home, storedScale);
+    storePlace(home, juce::Point<int>(151, 13));
+    movePointer(onLarge);
+    juce::Point<int> leftAt;
+    {
+        Start start(app, shotFile, "(g) a drag of the title bar");
+        const auto from = start.running.titleBar(start.editor);
+        movePointer(from);
+        xdotool({ "mousedown", "1" });
+        for (int step = 1; step <= 10; ++step)
+        {
+            pause(40);
+            xdotool({ "mousemove", juce::String(from.x + 12 * step), juce::String(from.y + 1 * step) });
+        }
+        pause(100);
+        xdotool({ "mouseup", "1" });
+        pause(500);
+        if (const auto moved = findAppWindow(3000))
+            start.running.window = *moved;
+        leftAt = start.running.window.bounds.getPosition();
+        start.editor += leftAt - juce::Point<int>(151, 13);
+        check(leftAt == juce::Point<int>(151 + 120, 13 + 10),
+              start.name + ": the window follows the drag to 271, 23 (it is at " + leftAt.toString() + ")");
+    }
+    checkStoredPlace(home, leftAt, "(g) moved by the user");
+    checkStoredScale(home, storedScale, "(g)");
+}
+
+// (h): two apps at once, each having read the settings before either wrote.
+void checkTwoAppsKeepEachOthersSettings(const juce::File& app, const juce::File& home, const juce::File& shotFile,
+                                        const juce::File& output)
+{
+    const juce::String name = "(h) two apps";
+    storeScale(home, storedScale);
+    storePlace(home, std::nullopt);
+    const auto& vesk = zui::Palette::forTheme(0);
+    const auto& paper = zui::Palette::forTheme(2);
+    double resizedScale = 0.0;
+    {
+        movePointer(onSmall);
+        Start onTheSmallScreen(app, shotFile, name + ", the first on the small screen");
+        movePointer(onLarge);
+        RunningApp second(app, shotFile);
+        check(second.isStarted(), name + ": the second app starts");
+        juce::Rectangle<int> secondEditor;
+        eventually(
+            [&] {
+                for (const auto& window : findShownWindows("^Vesk$"))
+                    if (largeScreen.contains(window.bounds))
+                        second.window = window;
+                if (second.window.bounds.isEmpty())
+                    return false;
+                if (const auto shot = ScreenShot::capture(shotFile))
+                    secondEditor = shot->boundsOf(vesk.background, second.window.bounds);
+                return secondEditor.getWidth() > 100;
+            },
+            60);
+        check(!secondEditor.isEmpty(), name + ": the second opens on the large screen");
+
+        // "Look" > "Paper" on the first: the first item, its submenu, two down.
+        click(onScreen(onTheSmallScreen.editor, 1236.0f, 48.0f));
+        eventually([] { return !findMenus().empty(); });
+        pause(300);
+        for (const char* key : { "Down", "Right", "Down", "Down", "Return" })
+        {
+            xdotool({ "key", key });
+            pause(150);
+        }
+        // Looked for in the first's window: with two apps open, the app's window is not the
+        // first one found.
+        const auto firstWindow = onTheSmallScreen.running.window.bounds;
+        check(eventually(
+                  [&] {
+                      const auto shot = ScreenShot::capture(shotFile);
+                      return shot.has_value()
+                             && shot->boundsOf(paper.background, firstWindow) == onTheSmallScreen.editor;
+                  },
+                  40),
+              name + ": the first turns to the Paper theme");
+
+        // The second's corner dragged up and left.
+        const auto corner = secondEditor.getBottomRight() - juce::Point<int>(4, 4);
+        movePointer(corner);
+        xdotool({ "mousedown", "1" });
+        for (int step = 1; step <= 10; ++step)
+        {
+            pause(40);
+            xdotool({ "mousemove", juce::String(corner.x - 30 * step), juce::String(corner.y - 20 * step) });
+        }
+        pause(100);
+        xdotool({ "mouseup", "1" });
+        pause(500);
+        const auto searchArea = second.window.bounds;
+        for (const auto& window : findShownWindows("^Vesk$"))
+            if (largeScreen.contains(window.bounds))
+                second.window = window;
+        juce::Rectangle<int> resized;
+        if (const auto shot = ScreenShot::capture(shotFile))
+        {
+            resized = shot->boundsOf(vesk.background, searchArea);
+            shot->save(output.getChildFile("h-two-apps.png"), wholeDesktop);
+        }
+        resizedScale = std::min(resized.getWidth() / 1280.0, resized.getHeight() / 820.0);
+        check(resized.getWidth() > 100 && resized.getWidth() < secondEditor.getWidth(),
+              name + ": the second's corner resizes it (" + sizeOf(resized) + ")");
+        click(second.closeButton(resized));
+        check(second.waitForExit(15000), name + ": the second's close button ends it");
+    }
+    const auto settings = openSettings(vesksSettings(home));
+    check(settings->getIntValue("style", -1) == 2, name + ": the settings file holds the first's Paper theme (style "
+                                                       + settings->getValue("style", "none") + ")");
+    check(std::abs(settings->getDoubleValue("scale") - resizedScale) < 1e-3,
+          name + ": and the second's scale " + juce::String(resizedScale, 4) + " (it holds "
+              + juce::String(settings->getDoubleValue("scale"), 4) + ")");
+}
+
 void runChecks(const juce::File& app, const juce::File& home, const juce::File& output, const juce::File& shotFile,
                WindowManager& windowManager)
 {
@@ -317,6 +441,8 @@ void runChecks(const juce::File& app, const juce::File& home, const juce::File& 
     checkStoredPlace(home, acrossBoth, "(e) the window not moved by the user");
 
     checkStartsWithTheWindowManagerLate(app, home, shotFile, windowManager, output);
+    checkAMoveByTheUserIsStored(app, home, shotFile);
+    checkTwoAppsKeepEachOthersSettings(app, home, shotFile, output);
 }
 } // namespace
 
