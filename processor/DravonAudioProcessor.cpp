@@ -10,30 +10,23 @@
 
 namespace
 {
-juce::PropertiesFile::Options settingsFileOptions()
+// A change is written this long after it, so that a drag of the window's corner writes once.
+constexpr int settingsSaveDelayMs = 3000;
+
+// The per-user application-data folder: ~/.config/Vesk/Vesk.settings on Linux (following
+// XDG_CONFIG_HOME), where the framework's own default would be a folder in the home.
+juce::File settingsFileLocation()
 {
+#if JUCE_LINUX || JUCE_BSD
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Vesk")
+        .getChildFile("Vesk.settings");
+#else
     juce::PropertiesFile::Options options;
     options.applicationName = "Vesk";
     options.filenameSuffix = ".settings";
     options.folderName = "Vesk";
     options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    return options;
-}
-
-// The per-user application-data folder: ~/.config/Vesk/ on Linux (following
-// XDG_CONFIG_HOME), where the framework's own default would be a folder in the home.
-juce::File settingsFileLocation(const juce::PropertiesFile::Options& options)
-{
-#if JUCE_LINUX || JUCE_BSD
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile(options.folderName)
-        .getChildFile(options.applicationName + options.filenameSuffix);
-#else
     return options.getDefaultFile();
 #endif
 }
@@ -55,8 +48,8 @@ DravonAudioProcessor::DravonAudioProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "DRAVON", createParameterLayout())
 {
-    const auto options = settingsFileOptions();
-    settings = std::make_unique<juce::PropertiesFile>(settingsFileLocation(options), options);
+    // Shared with the other processes that run Vesk: a save writes only what this one changed.
+    settings = std::make_unique<SettingsFile>(settingsFileLocation(), settingsSaveDelayMs);
     // A track at another rate than the host's has its conversion readied before it arrives.
     trackLibrary.setInstallListener([this](const TrackSlot& slot, TrackLibrary::Kind kind) {
         const auto role =

@@ -16,6 +16,7 @@
 #include "processor/MasterItRunner.h"
 #include "processor/MeterReadings.h"
 #include "processor/ParameterBridge.h"
+#include "processor/SettingsFile.h"
 #include "processor/SongExporter.h"
 #include "processor/TrackLibrary.h"
 #include "processor/TrackPlayer.h"
@@ -116,7 +117,7 @@ public:
     LoadedTracks getSongAndReference() const override;
 
     // The per-user settings file ("scale", "style"), read and written by the editor.
-    juce::PropertiesFile& getSettings() noexcept override { return *settings; }
+    SettingsFile& getSettings() noexcept override { return *settings; }
 
     // Posts a job onto the processor's thread pool; jobs start in the order they were added.
     // False when it could not be posted (no pool thread could start, or shutting down): the
@@ -265,7 +266,7 @@ private:
     juce::ValueTree undoState;
 
     JobPool pool;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonAudioProcessor)
 };

@@ -12,6 +12,7 @@
 struct AssistChoices;
 struct ChainSettings;
 struct MasterResult;
+class SettingsFile;
 struct TrackSlot;
 
 namespace dravon
@@ -23,7 +24,6 @@ namespace juce
 {
 class AudioProcessorValueTreeState;
 class File;
-class PropertiesFile;
 class String;
 } // namespace juce
 
@@ -117,7 +117,7 @@ public:
     // The same with the reference of a snapshot the caller already holds: no track lock.
     virtual AssistChoices getAssistChoices(const LoadedTracks& tracks) const = 0;
     virtual void setParameterValue(const juce::String& parameterID, float plainValue) = 0;
-    virtual juce::PropertiesFile& getSettings() noexcept = 0;
+    virtual SettingsFile& getSettings() noexcept = 0;
 
 protected:
     EditorAccess() = default;

@@ -10,7 +10,8 @@
 //   - closed and opened again, draw the plug-in's window and go on painting.
 // Then an editor opened with a scale stored on a larger screen, which the host's window is sized
 // to (and once more a pixel wider, as a host's rounding does), must leave that scale stored,
-// through a reopen, while a resize by the host to another size is stored as it shows.
+// through a reopen, while a resize by the host to another size is stored as it shows; and a
+// size picked from the settings menu must be stored as picked, though the host keeps its size.
 // The plug-in draws into X windows of its own from inside the loaded module, so everything is
 // read from pictures of the X screen, never from the host's components. They are kept in the
 // output folder: both-open.png, after-removal.png, shown-again.png and reopened.png.
@@ -427,6 +428,49 @@ void checkOpeningKeepsTheStoredScale(Host& host, const juce::File& home)
     check(std::abs(storedScaleIn(home) - expected) < 1e-4,
           "resized by the host to " + shown.toString() + ", the editor stores the scale it shows, "
               + juce::String(expected, 4) + " (" + juce::String(storedScaleIn(home), 4) + ")");
+    host.remove(plugin);
+}
+
+// A size picked from the settings menu that the host answers with its window's own size, as a
+// host does that will not shrink its window: the size picked is the one stored, not the one the
+// host shows. Stored 0.75, the editor opens at 960 x 615; 100% picked on this 720-pixel screen
+// asks for the largest that fits, 983 x 630, and the host sizes the view back to 960 x 615.
+void checkAPickedSizeTheHostRefusesIsStored(Host& host, const juce::File& home)
+{
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        juce::PropertiesFile settings(home.getChildFile(".config/Vesk/Vesk.settings"), options);
+        settings.setValue("scale", 0.75);
+        check(settings.save(), "a scale of 0.75 is stored");
+    }
+    auto* plugin = host.add();
+    check(plugin != nullptr, "an instance for a picked size");
+    if (plugin == nullptr)
+        return;
+    auto window = std::make_unique<EditorWindow>(*plugin, firstPlace, std::nullopt);
+    host.run(500);
+    const auto opened = window->editorSize();
+    const float scale = static_cast<float>(opened.x) / 1280.0f;
+    const juce::Point<int> cog(static_cast<int>(1236.0f * scale), static_cast<int>(48.0f * scale));
+    xdotool({ "mousemove", "--sync", juce::String(cog.x), juce::String(cog.y) });
+    xdotool({ "click", "1" });
+    check(host.runUntil([] { return !findMenus().empty(); }, 5000), "the settings cog opens its menu");
+    host.run(300);
+    // "Window size", its first size (75%) highlighted as it opens, and two below it, 100%.
+    for (const char* key : { "Down", "Down", "Right", "Down", "Down", "Return" })
+    {
+        xdotool({ "key", key });
+        host.run(150);
+    }
+    const bool asked = host.runUntil([&] { return window->editorSize() != opened; }, 5000);
+    check(asked, "100% picked: the editor asks for another size (" + window->editorSize().toString() + ")");
+    window->resizeEditor(opened.x, opened.y);
+    host.run(300);
+    window.reset();
+    host.run(200);
+    check(storedScaleIn(home) == 1.0, "the host keeping its window's size, 100% picked is the scale stored ("
+                                          + juce::String(storedScaleIn(home), 4) + ")");
     host.remove(plugin);
 }
 
@@ -1137,6 +1181,7 @@ int runChecks(juce::StringArray arguments)
                 if (first != nullptr && second != nullptr)
                     checkRemoval(host, first, second, output);
                 checkOpeningKeepsTheStoredScale(host, home);
+                checkAPickedSizeTheHostRefusesIsStored(host, home);
             }
         }
     }

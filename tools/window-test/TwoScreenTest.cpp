@@ -8,9 +8,20 @@
 //   (c) closed on the small screen, started with the pointer on the large one: on the small
 //       screen, where it was closed, fitted to it;
 //   (d) there, a size picked from the settings menu that the small screen cannot hold keeps the
-//       window inside the screen (and is stored as it shows);
-//   (e) a place stored across both screens: inside the screen that holds its top left.
-// Pictures of the screen after each start are kept in the output folder.
+//       window inside the screen, and the size picked is the one stored;
+//   (e) a place stored across both screens: inside the screen that holds its top left, moved
+//       only as far as it takes to lie on it;
+//   (f) a place and a scale stored on the small screen, the pointer on the large one, the window
+//       manager (where there is one) held back while the app starts, as on a busy machine where
+//       it handles the app's requests late: three times, the window at the stored place at the
+//       small screen's size.
+//   (g) a drag of the title bar, the user's: the place the window is left at is stored;
+//   (h) two apps at once, one on each screen, sharing the settings files: the one on the small
+//       screen picks the Paper theme, the other is resized by its corner, and once both closed
+//       the file holds the theme and the scale, neither dropped by the other's write.
+// Wherever a place was stored the window opens at it, and no start writes a place or a scale
+// the user did not give (a first start keeps the place it opened at). Pictures of the screen
+// after each start are kept in the output folder.
 //
 // Usage: vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>
 
@@ -26,8 +37,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -64,6 +77,19 @@ juce::File vesksSettings(const juce::File& home) { return home.getChildFile(".co
 juce::File appSettings(const juce::File& home) { return home.getChildFile(".config/Vesk.settings"); }
 
 double storedScaleIn(const juce::File& home) { return openSettings(vesksSettings(home))->getDoubleValue("scale"); }
+
+std::optional<juce::Point<int>> storedPlaceIn(const juce::File& home)
+{
+    const auto settings = openSettings(appSettings(home));
+    if (!settings->containsKey("windowX") || !settings->containsKey("windowY"))
+        return std::nullopt;
+    return juce::Point<int>(settings->getIntValue("windowX"), settings->getIntValue("windowY"));
+}
+
+juce::String describe(std::optional<juce::Point<int>> place)
+{
+    return place.has_value() ? place->toString() : juce::String("none");
+}
 
 void storeScale(const juce::File& home, double scale)
 {
@@ -108,10 +134,14 @@ juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
 class Start
 {
 public:
-    Start(const juce::File& app, const juce::File& shotFile, const juce::String& what)
+    // `whileStarting` runs once the app is started, before its window is looked for.
+    Start(const juce::File& app, const juce::File& shotFile, const juce::String& what,
+          const std::function<void()>& whileStarting = {})
         : running(app, shotFile), name(what)
     {
         check(running.isStarted(), name + ": the app starts");
+        if (whileStarting)
+            whileStarting();
         editor = running.waitForEditor(zui::Palette::forTheme(0).background);
         check(!editor.isEmpty(), name + ": the editor shows");
     }
@@ -132,6 +162,14 @@ public:
         check(editor.getWidth() == size.x && editor.getHeight() == size.y,
               name + ": the editor shows at " + juce::String(size.x) + " x " + juce::String(size.y) + " (it is "
                   + sizeOf(editor) + ")");
+    }
+
+    // The window's top left is at `place`.
+    void expectAt(juce::Point<int> place)
+    {
+        check(running.window.bounds.getPosition() == place, name + ": the window opens at " + place.toString()
+                                                                + " (it is at "
+                                                                + running.window.bounds.getPosition().toString() + ")");
     }
 
     void keepPicture(const juce::File& shotFile, const juce::File& file) const
@@ -167,6 +205,13 @@ public:
     juce::Rectangle<int> editor;
 };
 
+void checkStoredPlace(const juce::File& home, std::optional<juce::Point<int>> expected, const juce::String& what)
+{
+    const auto stored = storedPlaceIn(home);
+    check(stored == expected,
+          what + ": the stored place is " + describe(expected) + " (it is " + describe(stored) + ")");
+}
+
 void checkStoredScale(const juce::File& home, double expected, const juce::String& what)
 {
     const double stored = storedScaleIn(home);
@@ -190,7 +235,157 @@ void checkOneStart(const juce::File& app, const juce::File& shotFile, const juce
     start.keepPicture(shotFile, picture);
 }
 
-void runChecks(const juce::File& app, const juce::File& home, const juce::File& output, const juce::File& shotFile)
+// (f): the app started at a stored place while the window manager, if any, is held back.
+void checkStartsWithTheWindowManagerLate(const juce::File& app, const juce::File& home, const juce::File& shotFile,
+                                         WindowManager& windowManager, const juce::File& output)
+{
+    const juce::Point<int> place { 151, 13 }; // the small screen's window centred there
+    for (int round = 1; round <= 3; ++round)
+    {
+        storeScale(home, storedScale);
+        storePlace(home, place);
+        movePointer(onLarge);
+        const juce::String name = "(f) a stored place, the window manager late, start " + juce::String(round);
+        {
+            Start start(app, shotFile, name, [&windowManager] {
+                if (!windowManager.isRunning())
+                    return;
+                windowManager.holdBack();
+                pause(1500);
+                windowManager.letGo();
+            });
+            start.expect(smallScreen, "small", smallEditor);
+            start.expectAt(place);
+            if (round == 1)
+                start.keepPicture(shotFile, output.getChildFile("f-stored-place-window-manager-late.png"));
+        }
+        checkStoredScale(home, storedScale, name);
+        checkStoredPlace(home, place, name);
+    }
+}
+
+// (g): the window dragged by its title bar on the small screen; the place it is left at is the
+// one stored, and the scale is left alone.
+void checkAMoveByTheUserIsStored(const juce::File& app, const juce::File& home, const juce::File& shotFile)
+{
+    storeScale(home, storedScale);
+    storePlace(home, juce::Point<int>(151, 13));
+    movePointer(onLarge);
+    juce::Point<int> leftAt;
+    {
+        Start start(app, shotFile, "(g) a drag of the title bar");
+        const auto from = start.running.titleBar(start.editor);
+        movePointer(from);
+        xdotool({ "mousedown", "1" });
+        for (int step = 1; step <= 10; ++step)
+        {
+            pause(40);
+            xdotool({ "mousemove", juce::String(from.x + 12 * step), juce::String(from.y + 1 * step) });
+        }
+        pause(100);
+        xdotool({ "mouseup", "1" });
+        pause(500);
+        if (const auto moved = findAppWindow(3000))
+            start.running.window = *moved;
+        leftAt = start.running.window.bounds.getPosition();
+        start.editor += leftAt - juce::Point<int>(151, 13);
+        check(leftAt == juce::Point<int>(151 + 120, 13 + 10),
+              start.name + ": the window follows the drag to 271, 23 (it is at " + leftAt.toString() + ")");
+    }
+    checkStoredPlace(home, leftAt, "(g) moved by the user");
+    checkStoredScale(home, storedScale, "(g)");
+}
+
+// (h): two apps at once, each having read the settings before either wrote.
+void checkTwoAppsKeepEachOthersSettings(const juce::File& app, const juce::File& home, const juce::File& shotFile,
+                                        const juce::File& output)
+{
+    const juce::String name = "(h) two apps";
+    storeScale(home, storedScale);
+    storePlace(home, std::nullopt);
+    const auto& vesk = zui::Palette::forTheme(0);
+    const auto& paper = zui::Palette::forTheme(2);
+    double resizedScale = 0.0;
+    {
+        movePointer(onSmall);
+        Start onTheSmallScreen(app, shotFile, name + ", the first on the small screen");
+        movePointer(onLarge);
+        RunningApp second(app, shotFile);
+        check(second.isStarted(), name + ": the second app starts");
+        juce::Rectangle<int> secondEditor;
+        eventually(
+            [&] {
+                for (const auto& window : findShownWindows("^Vesk$"))
+                    if (largeScreen.contains(window.bounds))
+                        second.window = window;
+                if (second.window.bounds.isEmpty())
+                    return false;
+                if (const auto shot = ScreenShot::capture(shotFile))
+                    secondEditor = shot->boundsOf(vesk.background, second.window.bounds);
+                return secondEditor.getWidth() > 100;
+            },
+            60);
+        check(!secondEditor.isEmpty(), name + ": the second opens on the large screen");
+
+        // "Look" > "Paper" on the first: the first item, its submenu, two down.
+        click(onScreen(onTheSmallScreen.editor, 1236.0f, 48.0f));
+        eventually([] { return !findMenus().empty(); });
+        pause(300);
+        for (const char* key : { "Down", "Right", "Down", "Down", "Return" })
+        {
+            xdotool({ "key", key });
+            pause(150);
+        }
+        // Looked for in the first's window: with two apps open, the app's window is not the
+        // first one found.
+        const auto firstWindow = onTheSmallScreen.running.window.bounds;
+        check(eventually(
+                  [&] {
+                      const auto shot = ScreenShot::capture(shotFile);
+                      return shot.has_value()
+                             && shot->boundsOf(paper.background, firstWindow) == onTheSmallScreen.editor;
+                  },
+                  40),
+              name + ": the first turns to the Paper theme");
+
+        // The second's corner dragged up and left.
+        const auto corner = secondEditor.getBottomRight() - juce::Point<int>(4, 4);
+        movePointer(corner);
+        xdotool({ "mousedown", "1" });
+        for (int step = 1; step <= 10; ++step)
+        {
+            pause(40);
+            xdotool({ "mousemove", juce::String(corner.x - 30 * step), juce::String(corner.y - 20 * step) });
+        }
+        pause(100);
+        xdotool({ "mouseup", "1" });
+        pause(500);
+        const auto searchArea = second.window.bounds;
+        for (const auto& window : findShownWindows("^Vesk$"))
+            if (largeScreen.contains(window.bounds))
+                second.window = window;
+        juce::Rectangle<int> resized;
+        if (const auto shot = ScreenShot::capture(shotFile))
+        {
+            resized = shot->boundsOf(vesk.background, searchArea);
+            shot->save(output.getChildFile("h-two-apps.png"), wholeDesktop);
+        }
+        resizedScale = std::min(resized.getWidth() / 1280.0, resized.getHeight() / 820.0);
+        check(resized.getWidth() > 100 && resized.getWidth() < secondEditor.getWidth(),
+              name + ": the second's corner resizes it (" + sizeOf(resized) + ")");
+        click(second.closeButton(resized));
+        check(second.waitForExit(15000), name + ": the second's close button ends it");
+    }
+    const auto settings = openSettings(vesksSettings(home));
+    check(settings->getIntValue("style", -1) == 2, name + ": the settings file holds the first's Paper theme (style "
+                                                       + settings->getValue("style", "none") + ")");
+    check(std::abs(settings->getDoubleValue("scale") - resizedScale) < 1e-3,
+          name + ": and the second's scale " + juce::String(resizedScale, 4) + " (it holds "
+              + juce::String(settings->getDoubleValue("scale"), 4) + ")");
+}
+
+void runChecks(const juce::File& app, const juce::File& home, const juce::File& output, const juce::File& shotFile,
+               WindowManager& windowManager)
 {
     storeScale(home, storedScale);
 
@@ -203,11 +398,16 @@ void runChecks(const juce::File& app, const juce::File& home, const juce::File& 
     checkOneStart(app, shotFile, "(b) first start, the pointer on the small screen", onSmall, smallScreen, "small",
                   smallEditor, output.getChildFile("b-first-start-on-the-small-screen.png"));
     checkStoredScale(home, storedScale, "(b)");
+    const auto placeOfB = storedPlaceIn(home);
+    check(placeOfB.has_value() && smallScreen.contains(*placeOfB),
+          "(b) the place it opened at is kept, on the small screen (" + describe(placeOfB) + ")");
 
     {
         movePointer(onLarge);
         Start start(app, shotFile, "(c) closed on the small screen, the pointer on the large one");
         start.expect(smallScreen, "small", smallEditor);
+        if (placeOfB.has_value())
+            start.expectAt(*placeOfB);
         start.keepPicture(shotFile, output.getChildFile("c-reopened-on-the-small-screen.png"));
         checkStoredScale(home, storedScale, "(c)");
 
@@ -223,14 +423,26 @@ void runChecks(const juce::File& app, const juce::File& home, const juce::File& 
         start.expect(smallScreen, "small", smallEditor);
         start.keepPicture(shotFile, output.getChildFile("d-100-percent-picked-on-the-small-screen.png"));
     }
-    checkStoredScale(home, std::min(smallEditor.x / 1280.0, smallEditor.y / 820.0),
-                     "(d) the size picked, as it showed");
+    checkStoredScale(home, 1.0, "(d) 100% picked last, though the screen shows less");
 
     storeScale(home, storedScale);
-    storePlace(home, juce::Point<int>(1000, 300));
-    checkOneStart(app, shotFile, "(e) a place stored across both screens", onLarge, smallScreen, "small", smallEditor,
-                  output.getChildFile("e-place-across-both-screens.png"));
+    const juce::Point<int> acrossBoth { 1000, 300 };
+    storePlace(home, acrossBoth);
+    {
+        movePointer(onLarge);
+        Start start(app, shotFile, "(e) a place stored across both screens");
+        start.expect(smallScreen, "small", smallEditor);
+        // Moved left and up just far enough for the whole window to lie on the small screen.
+        start.expectAt({ smallScreen.getRight() - start.running.window.bounds.getWidth(),
+                         smallScreen.getBottom() - start.running.window.bounds.getHeight() });
+        start.keepPicture(shotFile, output.getChildFile("e-place-across-both-screens.png"));
+    }
     checkStoredScale(home, storedScale, "(e)");
+    checkStoredPlace(home, acrossBoth, "(e) the window not moved by the user");
+
+    checkStartsWithTheWindowManagerLate(app, home, shotFile, windowManager, output);
+    checkAMoveByTheUserIsStored(app, home, shotFile);
+    checkTwoAppsKeepEachOthersSettings(app, home, shotFile, output);
 }
 } // namespace
 
@@ -258,7 +470,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    runChecks(app, home, output, shotFile);
+    runChecks(app, home, output, shotFile, windowManager);
 
     shotFile.deleteFile();
     home.deleteRecursively();

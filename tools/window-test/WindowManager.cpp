@@ -2,18 +2,34 @@
 
 #include "tools/window-test/DesktopCommands.h"
 
+#include <csignal>
 #include <iostream>
+#include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 WindowManager::~WindowManager()
 {
-    if (process.isRunning())
-        process.kill();
+    if (process <= 0)
+        return;
+    kill(process, SIGKILL);
+    waitpid(process, nullptr, 0);
 }
 
 bool WindowManager::start(const juce::String& program)
 {
-    if (!process.start(program, 0))
+    // Started here rather than through the framework's child process, which does not give its
+    // process id: holding the window manager back needs it.
+    std::string name = program.toStdString();
+    char* argv[] { name.data(), nullptr };
+    if (posix_spawnp(&process, name.c_str(), nullptr, nullptr, argv, environ) != 0)
+    {
+        process = 0;
         return false;
+    }
     running = eventually(
         [] {
             const auto root = runCommand({ "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA" });
@@ -21,6 +37,18 @@ bool WindowManager::start(const juce::String& program)
         },
         40);
     return running;
+}
+
+void WindowManager::holdBack()
+{
+    if (process > 0)
+        kill(process, SIGSTOP);
+}
+
+void WindowManager::letGo()
+{
+    if (process > 0)
+        kill(process, SIGCONT);
 }
 
 std::optional<int> startWindowTest(int argc, char** argv, int count, const char* usage, WindowManager& windowManager,

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // A window manager on the display for the whole run, stopped at the end.
 class WindowManager
 {
@@ -22,8 +24,14 @@ public:
 
     bool isRunning() const noexcept { return running; }
 
+    // Stops the window manager where it is, and lets it go on: what it is sent meanwhile waits,
+    // and is then handled late, as on a busy machine where it gets the processor after the
+    // programs it manages.
+    void holdBack();
+    void letGo();
+
 private:
-    juce::ChildProcess process;
+    pid_t process = 0;
     bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE(WindowManager)

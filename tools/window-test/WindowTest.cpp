@@ -15,7 +15,8 @@
 // files only; the file chosen there, which is no audio, must be reported in a box over the
 // window that Return closes, whether it was chosen with the mouse or its path typed at once.
 // "Window size" > "150%" from the same menu, more than the screen holds, must show the largest
-// editor the screen holds and keep the whole window on the screen.
+// editor the screen holds and keep the whole window on the screen, and 150% must be the scale
+// the settings file holds after the app closed.
 //
 // In the "Paper" run keys must go where the user aims them. A click on an empty spot and Return
 // must press no button, neither at the start (A / B) nor after a click on Loop. With a real
@@ -47,9 +48,10 @@
 //
 // Usage: vesk_window_test [--window-manager <program>] <path of the Standalone app> <output folder>
 // With a window manager (openbox, say) started on the display first, only the "Paper" run is
-// made: how the keyboard comes back from a menu differs with and without one. It ends with
-// Alt+Tab to another window and back, after which the keys must come without Alt: a typed name
-// edited with BackSpace loads its song with Return, and Return closes a message box.
+// made: how the keyboard comes back from a menu differs with and without one. That run also
+// checks the Standalone's state dialogs (Options menu), which open in windows of their own, and
+// it ends with Alt+Tab to another window and back, after which the keys must come without Alt:
+// a typed name edited with BackSpace loads its song with Return, and Return closes a message box.
 
 #include "tools/window-test/DesktopCommands.h"
 #include "tools/window-test/RunningApp.h"
@@ -1327,6 +1329,113 @@ void useHome(const juce::File& home)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+// "Window size" > "150%" was picked in the Studio run on a screen that shows less: the size
+// picked is the one stored, so that a start on a larger screen opens at it.
+void checkThePickedSizeIsStored(const juce::File& home, const juce::String& theme)
+{
+    const double stored = openSettings(home)->getDoubleValue("scale", 0.0);
+    check(stored == 1.5, theme + ": the settings file holds the 150% picked (it holds " + juce::String(stored, 4)
+                             + ") after the app closed");
+}
+
+// The Options button of the app's title bar, left of the app's name.
+juce::Point<int> optionsButton(const RunningApp& running)
+{
+    return running.window.bounds.getTopLeft() + juce::Point<int>(38, 15);
+}
+
+// Picks the `item`th entry of the Options menu with the keys ("Save current state..." is the
+// second, "Load a saved state..." the third) and waits for the dialog's window, named `title`;
+// says whether it opened.
+bool openStateDialog(const RunningApp& running, int item, const juce::String& title)
+{
+    clickAt(optionsButton(running));
+    if (!eventually([] { return !findMenus().empty(); }))
+        return false;
+    pause(300);
+    for (int i = 0; i < item; ++i)
+        xdotool({ "key", "Down" });
+    xdotool({ "key", "Return" });
+    // The drawn dialog's window shows, and then takes the keys.
+    const bool shown = eventually([&title] { return !findShownWindows("^" + title + "$").empty(); }, 40);
+    pause(500);
+    return shown;
+}
+
+// The state file `from` with the reference `reference` in it, written to `to`.
+bool writeStateWithReference(const juce::File& from, const juce::File& reference, const juce::File& to)
+{
+    juce::MemoryBlock state;
+    if (!from.loadFileAsData(state))
+        return false;
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr)
+        return false;
+    auto* extra = xml->getChildByName("EXTRA");
+    if (extra == nullptr)
+        extra = xml->createNewChildElement("EXTRA");
+    extra->setAttribute("ref", reference.getFullPathName());
+    juce::MemoryBlock withReference;
+    juce::AudioProcessor::copyXmlToBinary(*xml, withReference);
+    return to.replaceWithData(withReference.getData(), withReference.getSize());
+}
+
+// The Standalone's Options menu, its state dialogs with the keys alone, in a start of its own:
+// "Save current state..." proposes "Vesk state" in the Documents folder (Return at once writes
+// it), a name typed at once is the file written, and in "Load a saved state..." a path typed at
+// once loads that state (its reference shows on the card). The dialogs open in windows of their
+// own, as they do on a desktop's window manager.
+void checkStateDialogs(const juce::File& app, const juce::File& scratch, const juce::File& shotFile,
+                       const juce::File& output)
+{
+    const auto home = makeHome(scratch, 0);
+    useHome(home);
+    const auto documents = home.getChildFile("Documents");
+    documents.createDirectory();
+    const auto reference = home.getChildFile("Music/Ref.wav");
+    reference.getParentDirectory().createDirectory();
+    check(writeSong(reference, 330.0), "state dialogs: the reference is written");
+
+    RunningApp running(app, shotFile);
+    const auto& p = zui::Palette::forTheme(0);
+    const auto editor = running.waitForEditor(p.background);
+    check(!editor.isEmpty(), "state dialogs: the app opens");
+    if (editor.isEmpty())
+        return;
+
+    check(openStateDialog(running, 2, "Save current state"),
+          "state dialogs: \"Save current state...\" opens its dialog");
+    if (auto shot = ScreenShot::capture(shotFile))
+        shot->save(output.getChildFile("save-state-dialog.png"), { 0, 0, 1920, 1080 });
+    xdotool({ "key", "Return" });
+    check(eventually([&] { return documents.getChildFile("Vesk state").getSize() > 0; }, 40),
+          "state dialogs: Return at once writes the proposed \"Vesk state\" into Documents");
+
+    check(openStateDialog(running, 2, "Save current state"),
+          "state dialogs: \"Save current state...\" opens its dialog again");
+    typeText("Typed state");
+    xdotool({ "key", "Return" });
+    const auto typed = documents.getChildFile("Typed state");
+    check(eventually([&] { return typed.getSize() > 0; }, 40),
+          "state dialogs: \"Typed state\" typed at once and Return write that file");
+    checkFolderHolds(documents, { "Vesk state", "Typed state" }, "state dialogs: and no other");
+
+    const auto withReference = home.getChildFile("With reference");
+    check(writeStateWithReference(typed, reference, withReference),
+          "state dialogs: a state naming a reference is made");
+    check(openStateDialog(running, 3, "Load a saved state"),
+          "state dialogs: \"Load a saved state...\" opens its dialog");
+    typePathAndOpen(withReference);
+    std::optional<ScreenShot> shot;
+    check(showsAt(editor, hearFill, p.control, shotFile, shot, 40),
+          "state dialogs: its full path typed at once and Return load the state (its reference shows Hear)");
+
+    check(findShownWindows("^(Save current state|Load a saved state)$").empty(),
+          "state dialogs: no dialog is left open");
+    clickAt(running.closeButton(editor));
+    check(running.waitForExit(15000), "state dialogs: the close button ends the app");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1447,6 +1556,8 @@ int main(int argc, char** argv)
 
         clickAt(running.closeButton(last));
         check(running.waitForExit(15000), themeName + ": the close button ends the app");
+        if (!picked.isEmpty())
+            checkThePickedSizeIsStored(home, themeName);
         if (keyFiles.has_value())
             check(savedReferencePath(home) == keyFiles->otherReference.getFullPathName(),
                   themeName + ": the app saved the reference typed last (" + savedReferencePath(home) + ")");
@@ -1470,6 +1581,10 @@ int main(int argc, char** argv)
             }
         }
     }
+
+    // On a desktop's window manager, where the app's own dialogs open in windows of their own.
+    if (windowManager.isRunning())
+        checkStateDialogs(app, scratch, shotFile, output);
 
     scratch.deleteRecursively();
     std::cout << (failures == 0 ? "All window checks passed." : juce::String(failures) + " window checks failed.")

@@ -1,6 +1,7 @@
 #include "ui/editor/DravonAudioProcessorEditor.h"
 
 #include "processor/EditorAccess.h"
+#include "processor/SettingsFile.h"
 #include "ui/editor/AudioFileName.h"
 #include "ui/kit/Palette.h"
 
@@ -51,6 +52,9 @@ DravonAudioProcessorEditor::DravonAudioProcessorEditor(juce::AudioProcessor& aud
     : juce::AudioProcessorEditor(audioProcessor), processor(owner), screens(std::move(screenSource))
 {
     auto& settings = processor.getSettings();
+    // The theme and size last chosen in any process that runs Vesk (another app, or the host's
+    // other process), not only in this one.
+    settings.reload();
     // The settings file is outside input: a theme index out of range shows the nearest theme.
     look.setTheme(juce::jlimit(0, zui::Palette::themeCount - 1, settings.getIntValue("style", 0)));
     setLookAndFeel(&look);
@@ -113,6 +117,13 @@ void DravonAudioProcessorEditor::fitToScreen(std::optional<juce::Rectangle<int>>
 
 void DravonAudioProcessorEditor::showPickedScale(double picked)
 {
+    // The user's choice is the scale picked, whatever the screen or the host lets the window
+    // show: fitted to a small screen, it must not become the size of the next window on a
+    // large one.
+    if (isUsableScale(picked))
+        processor.getSettings().setValue("scale", picked);
+    awaitingPickAnswer = true;
+
     const auto shownAt = getScreenBounds();
     const auto userArea = screens().userAreaAt(shownAt.getCentre());
     double scale = chooseScale(picked, userArea);
@@ -145,6 +156,24 @@ bool DravonAudioProcessorEditor::isOpeningSize() const
            && std::abs(getHeight() - openingSize->y) <= roundingSlack;
 }
 
+bool DravonAudioProcessorEditor::isUsersSize()
+{
+    // A drag: of the editor's corner, of the app window's border, or of a host's window or the
+    // app's by the window manager. The button is asked of the system, which sees it held while
+    // the window manager drags a window too.
+    const bool dragged = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+    // The app's own window is sized by the app as it opens, by a window manager that places it
+    // or answers the app's requests late (a size the window had a moment before), and by the
+    // user: only a drag is the user's.
+    if (appWindow() != nullptr)
+        return dragged;
+    // A host answers a picked size with what it allows, which may be the size it had before:
+    // the pick was stored, and the host's answer is not the user's until the user drags a size.
+    if (awaitingPickAnswer)
+        return dragged;
+    return !isOpeningSize();
+}
+
 juce::ResizableWindow* DravonAudioProcessorEditor::appWindow()
 {
     auto* outermost = getTopLevelComponent();
@@ -172,13 +201,15 @@ void DravonAudioProcessorEditor::resized()
     if (k > 0.0f) // a window of no size has no transform to show it through
         content->setTransform(juce::AffineTransform::scale(k));
 
-    // Only a size the user gives is remembered: not the one the window opened at (which a
-    // host sizes its window to, and which may be a stored scale fitted to a smaller screen), and
-    // only a scale the next window would accept, so a host that briefly makes the window tiny or
-    // huge does not wipe out the size the user chose.
-    if (!ready || !isUsableScale(static_cast<double>(k)) || isOpeningSize())
+    // Only a size the user gives is remembered (see isUsersSize): not the one the window opened
+    // at (which a host sizes its window to, and which may be a stored scale fitted to a smaller
+    // screen), nor a window manager's, nor a host's answer to a picked size; and only a scale
+    // the next window would accept, so a host that briefly makes the window tiny or huge does
+    // not wipe out the size the user chose.
+    if (!ready || !isUsableScale(static_cast<double>(k)) || !isUsersSize())
         return;
     openingSize.reset();
+    awaitingPickAnswer = false;
     processor.getSettings().setValue("scale", static_cast<double>(k));
 }
 

@@ -60,10 +60,12 @@ public:
     // instead. Like the first fit, this stores nothing.
     void fitToScreen(std::optional<juce::Rectangle<int>> userArea);
 
-    // A scale picked from the settings menu. The window never grows past the screen it is on:
-    // a scale that screen cannot hold gives the largest that fits, by the rule of the opening
-    // fit. The app's own window (the Standalone's) is moved to lie whole on its screen; a host's
-    // window, which the host places, grows only as far as the screen reaches from where it is.
+    // A scale picked from the settings menu: stored as picked. The window never grows past the
+    // screen it is on: a scale that screen cannot hold shows the largest that fits, by the rule
+    // of the opening fit. The app's own window (the Standalone's) is moved to lie whole on its
+    // screen; a host's window, which the host places, grows only as far as the screen reaches
+    // from where it is. What the window then shows is not stored: the host's answer (which may
+    // be to keep its size) until the user drags a size.
     void showPickedScale(double scale);
 
     void parentHierarchyChanged() override;
@@ -82,6 +84,8 @@ private:
     // Sizes the window for `scale` as it opens; that size is no choice of the user's to store.
     void openAtScale(double scale);
     bool isOpeningSize() const;
+    // Whether the size the window now shows is one the user gave it, to be stored.
+    bool isUsersSize();
     // The app's own window around the editor (the Standalone's), which the editor may move;
     // nullptr in a host's window.
     juce::ResizableWindow* appWindow();
@@ -95,6 +99,8 @@ private:
     // The size the window asked for as it opened, until it first shows another: a host that
     // sizes its window to it (give or take its rounding) is not the user choosing a size.
     std::optional<juce::Point<int>> openingSize;
+    // A size was picked from the menu, and the host's answer to it is not the user's.
+    bool awaitingPickAnswer = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DravonAudioProcessorEditor)
 };

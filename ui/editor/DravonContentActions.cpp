@@ -1,4 +1,5 @@
 #include "processor/EditorAccess.h"
+#include "processor/SettingsFile.h"
 #include "processor/TrackSlot.h"
 #include "ui/editor/ContentMenus.h"
 #include "ui/editor/DravonContent.h"

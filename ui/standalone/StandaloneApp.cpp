@@ -3,21 +3,24 @@
 #include "ui/editor/DravonAudioProcessorEditor.h"
 #include "ui/editor/ScreenLayout.h"
 #include "ui/editor/StandaloneWindowPlace.h"
+#include "ui/standalone/StandaloneWindow.h"
 
-// The framework's standalone window and what it needs of the plug-in client.
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-#include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
+#include <iostream>
+
+namespace
+{
+// The framework app's keys for the window's place.
+constexpr const char* placeXKey = "windowX";
+constexpr const char* placeYKey = "windowY";
+// A change of the app's settings is written this long after it, as the framework's did.
+constexpr int appSettingsSaveDelayMs = 3000;
+} // namespace
 
 StandaloneApp::StandaloneApp()
+    // Where the framework's app keeps it (not following XDG_CONFIG_HOME), so that a user's
+    // audio device and state are found again.
+    : appSettings(std::make_unique<SettingsFile>(juce::File("~/.config/Vesk.settings"), appSettingsSaveDelayMs))
 {
-    // The framework app's settings file (~/.config/Vesk.settings: the audio device, the plug-in's
-    // state, the window's place), kept as it was.
-    juce::PropertiesFile::Options options;
-    options.applicationName = getApplicationName();
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-    options.folderName = "~/.config";
-    appProperties.setStorageParameters(options);
 }
 
 StandaloneApp::~StandaloneApp() = default;
@@ -28,21 +31,34 @@ const juce::String StandaloneApp::getApplicationVersion() { return JucePlugin_Ve
 
 void StandaloneApp::initialise(const juce::String&)
 {
+    // Without a display the framework's window read a screen that is not there.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+        std::cerr << "Vesk: no display to open its window on ("
+                  << (display.isEmpty() ? juce::String("DISPLAY is not set")
+                                        : "no X server answers at DISPLAY=" + display)
+                  << "). Start Vesk from a desktop session." << std::endl;
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
     const auto background =
         juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId);
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background,
-                                                                appProperties.getUserSettings(), false);
+    mainWindow = std::make_unique<StandaloneWindow>(getApplicationName(), background, appSettings.get());
     placeWindow();
+    mainWindow->remakeNativeWindow();
     mainWindow->setVisible(true);
 }
 
 void StandaloneApp::placeWindow()
 {
-    auto* settings = appProperties.getUserSettings();
     std::optional<juce::Point<int>> stored;
-    if (settings->containsKey("windowX") && settings->containsKey("windowY"))
-        stored = juce::Point<int>(settings->getIntValue("windowX"), settings->getIntValue("windowY"));
+    if (appSettings->containsKey(placeXKey) && appSettings->containsKey(placeYKey))
+        stored = juce::Point<int>(appSettings->getIntValue(placeXKey), appSettings->getIntValue(placeYKey));
 
+    placeToKeep = stored;
     const auto screen = StandaloneWindowPlace::screenFor(ScreenLayout::ofDesktop(), stored);
     if (!screen.has_value())
         return; // no screen known: the framework's place stands
@@ -50,14 +66,28 @@ void StandaloneApp::placeWindow()
     if (auto* editor =
             dynamic_cast<DravonAudioProcessorEditor*>(processor != nullptr ? processor->getActiveEditor() : nullptr))
         editor->fitToScreen(screen); // the window takes its content's new size at once
-    mainWindow->setBounds(
-        StandaloneWindowPlace::boundsIn(*screen, { mainWindow->getWidth(), mainWindow->getHeight() }, stored));
+    const auto bounds =
+        StandaloneWindowPlace::boundsIn(*screen, { mainWindow->getWidth(), mainWindow->getHeight() }, stored);
+    mainWindow->setBounds(bounds);
+    // A first start keeps the place it opened at, so that the next one opens on the same screen.
+    if (!placeToKeep.has_value())
+        placeToKeep = bounds.getPosition();
 }
 
 void StandaloneApp::shutdown()
 {
-    mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    if (mainWindow != nullptr)
+    {
+        const bool placedByUser = mainWindow->wasPlacedByUser();
+        // The framework's window writes where it is as it goes: a window manager's place, too.
+        mainWindow = nullptr;
+        if (!placedByUser && placeToKeep.has_value())
+        {
+            appSettings->setValue(placeXKey, placeToKeep->x);
+            appSettings->setValue(placeYKey, placeToKeep->y);
+        }
+    }
+    appSettings->saveIfNeeded();
 }
 
 void StandaloneApp::systemRequestedQuit()

@@ -36,7 +36,7 @@ protected:
         settings().saveIfNeeded();
     }
 
-    juce::PropertiesFile& settings() { return processor.getSettings(); }
+    SettingsFile& settings() { return processor.getSettings(); }
 
     static Area userArea(int width, int height) { return juce::Rectangle<int>(0, 0, width, height); }
 
@@ -302,9 +302,82 @@ TEST_F(EditorWindow, APickedSizeNeverGrowsAHostsWindowPastItsScreen)
         editor.getContent().handleSettingsMenuResult(200 + pick.percent);
         EXPECT_EQ(editor.getWidth(), pick.width) << pick.what;
         EXPECT_EQ(editor.getHeight(), pick.height) << pick.what;
-        EXPECT_NEAR(settings().getDoubleValue("scale"), std::min(pick.width / 1280.0, pick.height / 820.0), 1e-6)
-            << pick.what << ": stored as shown";
+        EXPECT_EQ(settings().getDoubleValue("scale"), pick.percent / 100.0)
+            << pick.what << ": stored as picked, not as it shows on this screen";
     }
+}
+
+// A mouse button held, as the system reports it while the user drags a window or its corner.
+class HeldMouseButton
+{
+public:
+    HeldMouseButton() : before(juce::ModifierKeys::currentModifiers)
+    {
+        juce::ModifierKeys::currentModifiers = before.withFlags(juce::ModifierKeys::leftButtonModifier);
+    }
+    ~HeldMouseButton() { juce::ModifierKeys::currentModifiers = before; }
+
+private:
+    const juce::ModifierKeys before;
+};
+
+TEST_F(EditorWindow, AHostsAnswerToAPickedSizeIsNotTheUsers)
+{
+    // A host that will not shrink its window answers 100% with the size it had: the pick is
+    // what is stored, and what the host shows is not, until the user drags a size.
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+    ASSERT_EQ(editor.getWidth(), 1472);
+    editor.getContent().handleSettingsMenuResult(300);
+    EXPECT_EQ(editor.getWidth(), 1280) << "the size picked is asked for";
+    for (const auto answer : { juce::Point<int>(1545, 990), juce::Point<int>(1472, 943), juce::Point<int>(1546, 991) })
+    {
+        editor.setSize(answer.x, answer.y);
+        EXPECT_EQ(settings().getDoubleValue("scale"), 1.0) << "the host showing " << answer.toString();
+    }
+    {
+        const HeldMouseButton dragging;
+        editor.setSize(1100, 705);
+    }
+    EXPECT_NEAR(settings().getDoubleValue("scale"), 1100.0 / 1280.0, 1e-6) << "a drag is the user's";
+    // From then on the host's sizes are stored as they show, as before any pick.
+    editor.setSize(1200, 769);
+    EXPECT_NEAR(settings().getDoubleValue("scale"), 1200.0 / 1280.0, 1e-6);
+}
+
+TEST_F(EditorWindow, InTheAppsWindowOnlyTheUsersSizeIsStored)
+{
+    // The Standalone's window is sized by the app as it opens and by a window manager that
+    // places it, or that answers the app's requests late with a size the window had a moment
+    // before: none of that is the user's. A drag (of the editor's corner, the window's border,
+    // or the window by the window manager) is, and so is a size picked from the menu.
+    settings().setValue("scale", "1.3");
+    juce::DocumentWindow window("Vesk", juce::Colours::black, juce::DocumentWindow::closeButton);
+    auto* editor = new DravonAudioProcessorEditor(processor, processor, [] { return bothScreens({ 2000, 900 }); });
+    window.setContentOwned(editor, true);
+    editor->fitToScreen(laptop.userArea);
+    for (const auto size : { juce::Point<int>(776, 556), juce::Point<int>(1672, 1130), juce::Point<int>(1057, 700) })
+    {
+        window.setSize(size.x, size.y);
+        EXPECT_EQ(settings().getValue("scale"), "1.3") << "the window made " << size.toString() << " by the system";
+    }
+    editor->getContent().handleSettingsMenuResult(275);
+    EXPECT_EQ(settings().getDoubleValue("scale"), 0.75) << "75% picked";
+    editor->getContent().handleSettingsMenuResult(350);
+    EXPECT_EQ(editor->getWidth(), 996) << "150% on the laptop shows what fits";
+    EXPECT_EQ(settings().getDoubleValue("scale"), 1.5) << "and is stored as picked";
+    {
+        const HeldMouseButton dragging;
+        editor->setSize(900, 577);
+    }
+    EXPECT_NEAR(settings().getDoubleValue("scale"), 900.0 / 1280.0, 1e-6) << "a drag of the corner";
+    {
+        const HeldMouseButton dragging;
+        window.setSize(window.getWidth() + 64, window.getHeight() + 40);
+    }
+    EXPECT_NEAR(settings().getDoubleValue("scale"), std::min(editor->getWidth() / 1280.0, editor->getHeight() / 820.0),
+                1e-6)
+        << "a drag of the border";
+    EXPECT_GT(editor->getWidth(), 900);
 }
 
 TEST_F(EditorWindow, APickedSizeKeepsTheAppsWindowWholeOnItsScreen)
@@ -334,6 +407,7 @@ TEST_F(EditorWindow, APickedSizeKeepsTheAppsWindowWholeOnItsScreen)
         EXPECT_EQ(editor->getHeight(), pick.height) << pick.what;
         EXPECT_TRUE(pick.screen.contains(window.getBounds()))
             << pick.what << ": the window at " << window.getBounds().toString();
+        EXPECT_EQ(settings().getDoubleValue("scale"), pick.percent / 100.0) << pick.what << ": stored as picked";
     }
 }
 
@@ -526,6 +600,28 @@ TEST_F(EditorWindow, ThemeIndexIsClampedOnRead)
         EXPECT_EQ(editor.getLook().palette.background, zui::Palette::forTheme(c.theme).background) << c.stored;
         EXPECT_EQ(&editor.getContent().getLookAndFeel(), &editor.getLook());
     }
+}
+
+TEST_F(EditorWindow, OpensWithTheThemeAndSizeLastChosenInAnyProcess)
+{
+    // Another app (or the host's other process) picked a theme and a size since this processor
+    // read the file: a window opened now shows them, and keeps a change of this process's own
+    // that is not written yet.
+    settings().saveIfNeeded();
+    {
+        SettingsFile otherProcess(settings().getFile(), -1);
+        otherProcess.setValue("style", 2);
+        otherProcess.setValue("scale", 0.75);
+        ASSERT_TRUE(otherProcess.save());
+    }
+    {
+        DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+        EXPECT_EQ(editor.getLook().theme, 2);
+        EXPECT_EQ(editor.getWidth(), 960);
+    }
+    settings().setValue("style", 1);
+    DravonAudioProcessorEditor editor(processor, processor, userArea(1920, 1080));
+    EXPECT_EQ(editor.getLook().theme, 1);
 }
 
 TEST_F(EditorWindow, PaintsTheBackgroundOfItsTheme)

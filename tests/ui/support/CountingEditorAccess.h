@@ -89,7 +89,7 @@ public:
     {
         p.setParameterValue(parameterID, plainValue);
     }
-    juce::PropertiesFile& getSettings() noexcept override { return p.getSettings(); }
+    SettingsFile& getSettings() noexcept override { return p.getSettings(); }
 
 private:
     EditorAccess& p;
