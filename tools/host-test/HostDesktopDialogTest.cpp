@@ -12,7 +12,9 @@
 // Usage: vesk_host_desktop_dialog_test --window-manager <program> <Vesk.vst3 or a file inside it>
 //                                      <output folder>
 
+#include "tools/host-test/HostApplication.h"
 #include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/EditorCanvas.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/WindowManager.h"
 #include "ui/kit/Palette.h"
@@ -32,6 +34,7 @@
 
 namespace
 {
+using EditorCanvas::onScreen;
 const juce::StringArray dialogPrograms { "zenity", "kdialog" };
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
@@ -50,13 +53,6 @@ void check(bool ok, const juce::String& what)
     std::cout << (ok ? "  ok    " : "  FAIL  ") << what << std::endl;
     if (!ok)
         ++failures;
-}
-
-juce::Point<int> onScreen(juce::Rectangle<int> editor, juce::Point<float> point)
-{
-    const float scale = static_cast<float>(editor.getWidth()) / 1280.0f;
-    return { editor.getX() + static_cast<int>(std::floor(point.x * scale)),
-             editor.getY() + static_cast<int>(std::floor(point.y * scale)) };
 }
 
 // Runs the host's message loop (the plug-in's timers, clicks and repaints are served from it)
@@ -144,7 +140,7 @@ void checkDialogInAHost(std::unique_ptr<HostWindow>& window, const std::function
     const auto editor = window->getScreenBounds();
     const bool painted = runUntil([&] {
         const auto shot = ScreenShot::capture(shotFile);
-        return shot.has_value() && ScreenShot::distance(shot->at(onScreen(editor, { 10.0f, 600.0f })), background) == 0;
+        return shot.has_value() && ScreenShot::distance(shot->at(onScreen(editor, 10.0f, 600.0f)), background) == 0;
     });
     check(painted, "the editor shows in the host's window " + editor.toString());
     if (!painted)
@@ -253,32 +249,7 @@ int runChecks(juce::StringArray arguments)
 }
 } // namespace
 
-// An application, as a desktop host is: only then does the framework ready the X library for
-// threads and catch X errors.
-class HostDesktopDialogTestApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "vesk_host_desktop_dialog_test"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise(const juce::String&) override
-    {
-        juce::MessageManager::callAsync([this] {
-            setApplicationReturnValue(runChecks(getCommandLineParameterArray()));
-            quit();
-        });
-    }
-
-    void shutdown() override {}
-};
-
-// The framework's application start, written out: its macro refuses a program that shares the
-// plug-in's code, which is built for the plug-in's own Standalone app.
 int main(int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {
-        return new HostDesktopDialogTestApplication();
-    };
-    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    return HostApplication::run(argc, argv, "vesk_host_desktop_dialog_test", runChecks);
 }

@@ -40,6 +40,7 @@
 //                              <output folder>
 
 #include "tests/common/SyntheticSong.h"
+#include "tools/host-test/HostApplication.h"
 #include "tools/host-test/HostDisplay.h"
 #include "tools/host-test/XErrorWatch.h"
 #include "tools/window-test/DesktopCommands.h"
@@ -385,19 +386,24 @@ double storedScaleIn(const juce::File& home)
     return juce::PropertiesFile(home.getChildFile(".config/Vesk/Vesk.settings"), options).getDoubleValue("scale");
 }
 
+// Stores `scale` in the settings file, as a window closed at that scale would; says whether it
+// was written.
+bool storeScaleIn(const juce::File& home, double scale)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings(home.getChildFile(".config/Vesk/Vesk.settings"), options);
+    settings.setValue("scale", scale);
+    return settings.save();
+}
+
 // An editor opened with a scale stored on a larger screen (1.5, which this 720-pixel screen
 // cannot hold: fitted to (720 - 90) / 820, 983 x 630), in a window the host sizes to the editor's
 // own size and then once more a pixel wider, as a host's rounding does: the stored scale stays as
 // it was, through a reopen. A resize by the host to another size is stored as it shows.
 void checkOpeningKeepsTheStoredScale(Host& host, const juce::File& home)
 {
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings(home.getChildFile(".config/Vesk/Vesk.settings"), options);
-        settings.setValue("scale", 1.5);
-        check(settings.save(), "a scale of 1.5 is stored");
-    }
+    check(storeScaleIn(home, 1.5), "a scale of 1.5 is stored");
     auto* plugin = host.add(); // reads the settings file as it is made
     check(plugin != nullptr, "an instance that reads the stored scale");
     if (plugin == nullptr)
@@ -437,13 +443,7 @@ void checkOpeningKeepsTheStoredScale(Host& host, const juce::File& home)
 // asks for the largest that fits, 983 x 630, and the host sizes the view back to 960 x 615.
 void checkAPickedSizeTheHostRefusesIsStored(Host& host, const juce::File& home)
 {
-    {
-        juce::PropertiesFile::Options options;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        juce::PropertiesFile settings(home.getChildFile(".config/Vesk/Vesk.settings"), options);
-        settings.setValue("scale", 0.75);
-        check(settings.save(), "a scale of 0.75 is stored");
-    }
+    check(storeScaleIn(home, 0.75), "a scale of 0.75 is stored");
     auto* plugin = host.add();
     check(plugin != nullptr, "an instance for a picked size");
     if (plugin == nullptr)
@@ -1198,33 +1198,7 @@ int runChecks(juce::StringArray arguments)
 }
 } // namespace
 
-// An application, as a desktop host is: only then does the framework ready the X library for
-// threads and catch X errors. Without a window manager the display lacks the window manager
-// atoms the framework names on every new window, and X's default handler would end the run.
-class HostWindowTestApplication : public juce::JUCEApplication
-{
-public:
-    const juce::String getApplicationName() override { return "vesk_host_window_test"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-
-    void initialise(const juce::String&) override
-    {
-        juce::MessageManager::callAsync([this] {
-            setApplicationReturnValue(runChecks(getCommandLineParameterArray()));
-            quit();
-        });
-    }
-
-    void shutdown() override {}
-};
-
-// The framework's application start, written out: its macro refuses a program that shares
-// the plug-in's code, which is built for the plug-in's own Standalone app.
 int main(int argc, char* argv[])
 {
-    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* {
-        return new HostWindowTestApplication();
-    };
-    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+    return HostApplication::run(argc, argv, "vesk_host_window_test", runChecks);
 }

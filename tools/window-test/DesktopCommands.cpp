@@ -1,10 +1,11 @@
 #include "tools/window-test/DesktopCommands.h"
 
+#include "tests/common/ProcessEntry.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -171,18 +172,8 @@ bool stackedAbove(const juce::String& upper, const juce::String& lower)
 int deadChildrenOf(int parent, const juce::StringArray& names)
 {
     int dead = 0;
-    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "*"))
-    {
-        // "pid (name) state ppid ...": the fields are read after the name, which may hold
-        // spaces. (The framework's file reading stops at the size a /proc file reports: none.)
-        std::ifstream stat(entry.getChildFile("stat").getFullPathName().toStdString());
-        std::string text;
-        std::getline(stat, text);
-        const juce::String line(text);
-        const auto name = line.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
-        const auto fields = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() >= 2 && fields[0] == "Z" && fields[1].getIntValue() == parent && names.contains(name))
+    for (const auto& child : ProcessEntry::childrenOf(parent))
+        if (child.isDead() && names.contains(child.name))
             ++dead;
-    }
     return dead;
 }

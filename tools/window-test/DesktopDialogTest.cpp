@@ -23,6 +23,7 @@
 // Usage: vesk_desktop_dialog_test --window-manager <program> <Standalone app> <output folder>
 
 #include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/EditorCanvas.h"
 #include "tools/window-test/RunningApp.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/TestAudioFiles.h"
@@ -42,7 +43,8 @@
 namespace
 {
 const juce::StringArray dialogPrograms { "zenity", "kdialog" };
-constexpr int canvasWidth = 1280;
+using EditorCanvas::onScreen;
+using EditorCanvas::songNameChangesAfter;
 
 int failures = 0;
 
@@ -58,23 +60,8 @@ const juce::Point<float> loadButton { 743.0f, 48.0f };
 const juce::Point<float> exportButton { 816.0f, 48.0f };
 const juce::Point<float> referenceCard { 900.0f, 48.0f };
 const juce::Point<float> songFill { 298.0f, 35.0f }; // the Song button, lit once a song is loaded
-const juce::Rectangle<int> songNameLine { 496, 27, 202, 22 };
 // Spots of the window's margins, where a click presses nothing.
 const juce::Point<float> emptySpots[] { { 10.0f, 600.0f }, { 1272.0f, 600.0f }, { 640.0f, 814.0f } };
-
-juce::Point<int> onScreen(juce::Rectangle<int> editor, juce::Point<float> point)
-{
-    const float scale = static_cast<float>(editor.getWidth()) / canvasWidth;
-    return { editor.getX() + static_cast<int>(std::floor(point.x * scale)),
-             editor.getY() + static_cast<int>(std::floor(point.y * scale)) };
-}
-
-juce::Rectangle<int> onScreen(juce::Rectangle<int> editor, juce::Rectangle<int> area)
-{
-    const auto topLeft = onScreen(editor, area.getTopLeft().toFloat());
-    const auto bottomRight = onScreen(editor, area.getBottomRight().toFloat());
-    return juce::Rectangle<int>::leftTopRightBottom(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
-}
 
 // A click that leaves the pointer where it is, as a hand on the mouse does.
 void clickAt(juce::Point<int> point)
@@ -121,21 +108,6 @@ bool showsAt(juce::Rectangle<int> editor, juce::Point<float> point, juce::Colour
             return shot.has_value() && ScreenShot::distance(shot->at(onScreen(editor, point)), colour) == 0;
         },
         40);
-}
-
-// Runs `step`, then says whether the loaded song's name changed on the screen.
-bool songNameChangesAfter(juce::Rectangle<int> editor, const juce::File& shotFile, const std::function<void()>& step)
-{
-    const auto before = ScreenShot::capture(shotFile);
-    step();
-    return before.has_value()
-           && eventually(
-               [&] {
-                   const auto shot = ScreenShot::capture(shotFile);
-                   return shot.has_value()
-                          && ScreenShot::countDifferences(*before, *shot, onScreen(editor, songNameLine)) > 20;
-               },
-               40);
 }
 
 // Vesk's message box over the window (its card in the panel colour, a veil over the rest),

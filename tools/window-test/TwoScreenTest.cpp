@@ -26,6 +26,7 @@
 // Usage: vesk_two_screen_test [--window-manager <program>] <Standalone app> <output folder>
 
 #include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/EditorCanvas.h"
 #include "tools/window-test/RunningApp.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/WindowManager.h"
@@ -44,6 +45,7 @@
 
 namespace
 {
+using EditorCanvas::onScreen;
 const juce::Rectangle<int> smallScreen { 0, 0, 1368, 768 };
 const juce::Rectangle<int> largeScreen { 1368, 0, 2560, 1440 };
 const juce::Rectangle<int> wholeDesktop = smallScreen.getUnion(largeScreen);
@@ -120,13 +122,6 @@ void click(juce::Point<int> at)
     movePointer(at);
     pause(60);
     xdotool({ "click", "1" });
-}
-
-juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
-{
-    const float scale = static_cast<float>(editor.getWidth()) / 1280.0f;
-    return { editor.getX() + static_cast<int>(std::floor(x * scale)),
-             editor.getY() + static_cast<int>(std::floor(y * scale)) };
 }
 
 // One start of the app, looked at once its editor shows: which screen holds the whole window,

@@ -54,6 +54,7 @@
 // a typed name edited with BackSpace loads its song with Return, and Return closes a message box.
 
 #include "tools/window-test/DesktopCommands.h"
+#include "tools/window-test/EditorCanvas.h"
 #include "tools/window-test/RunningApp.h"
 #include "tools/window-test/ScreenShot.h"
 #include "tools/window-test/TestAudioFiles.h"
@@ -75,8 +76,11 @@
 
 namespace
 {
-constexpr int canvasWidth = 1280;
-constexpr int canvasHeight = 820;
+using EditorCanvas::onScreen;
+using EditorCanvas::songNameChangesAfter;
+using EditorCanvas::songNameLine;
+constexpr int canvasWidth = EditorCanvas::width;
+constexpr int canvasHeight = EditorCanvas::height;
 constexpr int openWidth = 1472; // 1280 x 1.15
 constexpr int openHeight = 943;
 
@@ -107,22 +111,6 @@ void checkOrEndRun(bool ok, const juce::String& what)
     check(ok, what);
     if (!ok)
         throw RunEnded {};
-}
-
-// A canvas point on the screen for an editor at `editor`.
-juce::Point<int> onScreen(juce::Rectangle<int> editor, float x, float y)
-{
-    const float scale = static_cast<float>(editor.getWidth()) / canvasWidth;
-    return { editor.getX() + static_cast<int>(std::floor(x * scale)),
-             editor.getY() + static_cast<int>(std::floor(y * scale)) };
-}
-
-juce::Rectangle<int> onScreen(juce::Rectangle<int> editor, juce::Rectangle<int> canvasArea)
-{
-    const auto topLeft = onScreen(editor, static_cast<float>(canvasArea.getX()), static_cast<float>(canvasArea.getY()));
-    const auto bottomRight =
-        onScreen(editor, static_cast<float>(canvasArea.getRight()), static_cast<float>(canvasArea.getBottom()));
-    return juce::Rectangle<int>::leftTopRightBottom(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
 }
 
 // A click, then the pointer moves off to the screen's corner, so no button stays lit under it.
@@ -158,6 +146,17 @@ bool waitForFileDialog(juce::Rectangle<int> editor, const zui::Palette& p, const
                        std::optional<ScreenShot>& shot)
 {
     return showsAt(editor, { 348.0f, 300.0f }, p.panel, shotFile, shot, 40);
+}
+
+// Clicks Load and waits for the song dialog; a dialog that does not open fails `what`.
+bool songDialogOpens(juce::Rectangle<int> editor, const zui::Palette& p, const juce::File& shotFile,
+                     std::optional<ScreenShot>& shot, const juce::String& what)
+{
+    clickAt(onScreen(editor, 743.0f, 48.0f));
+    const bool opened = waitForFileDialog(editor, p, shotFile, shot);
+    if (!opened)
+        check(false, what);
+    return opened;
 }
 
 // Waits for the message box over the window (its card in the panel colour, a veil over the
@@ -593,24 +592,6 @@ void checkExportTypedName(juce::Rectangle<int> editor, const zui::Palette& p, co
 // end, before its first letter, and in its empty right part, after its last.
 const juce::Point<float> fileNameBoxStart { 385.0f, 572.0f };
 const juce::Point<float> fileNameBoxEnd { 880.0f, 572.0f };
-// The loaded song's name in the transport card.
-const juce::Rectangle<int> songNameLine { 496, 27, 202, 22 };
-
-// Runs `step`, then says whether the loaded song's name changed on the screen.
-bool songNameChangesAfter(juce::Rectangle<int> editor, const juce::File& shotFile, const std::function<void()>& step)
-{
-    const auto before = ScreenShot::capture(shotFile);
-    step();
-    return before.has_value()
-           && eventually(
-               [&] {
-                   const auto shot = ScreenShot::capture(shotFile);
-                   return shot.has_value()
-                          && ScreenShot::countDifferences(*before, *shot, onScreen(editor, songNameLine)) > 20;
-               },
-               40);
-}
-
 // The song dialog's file-name box edits as a desktop text box: the end of the song's name typed
 // first, the dialog's first click, at the box's left end, puts the caret before it, and the
 // name's start typed there and Return load the song. Says whether it loaded.
@@ -664,13 +645,9 @@ void checkExportEditedName(juce::Rectangle<int> editor, const zui::Palette& p, c
 void checkTabReachesThePathBox(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                                const KeyFiles& files, const juce::File& shotFile, const juce::File& output)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for Tab");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for Tab"))
         return;
-    }
     const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
         xdotool({ "key", "Tab" });
         typeText(files.otherSong.getParentDirectory().getFullPathName());
@@ -691,13 +668,9 @@ void checkTabReachesThePathBox(juce::Rectangle<int> editor, const zui::Palette& 
 void checkComingBackKeepsTheText(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
                                  const juce::String& theme, const juce::File& shotFile)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog to leave");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog to leave"))
         return;
-    }
     typeText("Mi");
 
     juce::ChildProcess other;
@@ -974,13 +947,9 @@ void checkDottedNameAndNoToReplace(juce::Rectangle<int> editor, const zui::Palet
 void checkTypedNameOutlivesAFocusLoss(const RunningApp& running, juce::Rectangle<int> editor, const zui::Palette& p,
                                       const juce::String& theme, const KeyFiles& files, const juce::File& shotFile)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog to leave");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog to leave"))
         return;
-    }
     clickAt(onScreen(editor, firstListRow.x, firstListRow.y)); // "Broken.wav"
     xdotool({ "key", "ctrl+a" });
     typeText(files.otherSong.getRelativePathFrom(files.song.getParentDirectory()));
@@ -1003,13 +972,9 @@ void checkTypedNameOutlivesAFocusLoss(const RunningApp& running, juce::Rectangle
 void checkPathBoxClickPlacesTheCaret(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                                      const juce::File& song, const juce::File& shotFile, const juce::File& output)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for the path box");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for the path box"))
         return;
-    }
     const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
         typeText("/");
         xdotool({ "key", "Return" });
@@ -1036,13 +1001,9 @@ void checkPathBoxClickPlacesTheCaret(juce::Rectangle<int> editor, const zui::Pal
 void checkMissingFolderIsNamed(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                                const juce::File& song, const juce::File& shotFile, const juce::File& output)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for a missing folder");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for a missing folder"))
         return;
-    }
     typeText("Nowhere/" + song.getFileName());
     xdotool({ "key", "Return" });
     const bool named = cardShowsOverTheDialog(editor, p, shotFile, shot);
@@ -1069,13 +1030,9 @@ void checkMissingFolderIsNamed(juce::Rectangle<int> editor, const zui::Palette& 
 void checkTabBackSelectsTheName(juce::Rectangle<int> editor, const zui::Palette& p, const juce::String& theme,
                                 const juce::File& song, const juce::File& shotFile)
 {
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for Tab and back");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for Tab and back"))
         return;
-    }
     const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
         typeText("x");
         xdotool({ "key", "Tab" });
@@ -1162,13 +1119,9 @@ void checkKeysAfterAltTab(const RunningApp& running, juce::Rectangle<int> editor
         return;
     clickAt(running.titleBar(editor)); // the keys back from the window that just opened
 
-    clickAt(onScreen(editor, 743.0f, 48.0f));
     std::optional<ScreenShot> shot;
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for Alt+Tab");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for Alt+Tab"))
         return;
-    }
     bool roundTrip = false;
     const bool loaded = songNameChangesAfter(editor, shotFile, [&] {
         typeText("song-a.wavX");
@@ -1183,12 +1136,8 @@ void checkKeysAfterAltTab(const RunningApp& running, juce::Rectangle<int> editor
     checkOrEndRun(closeDialogLeftOpen(editor, p, shotFile), theme + ": Escape closes a dialog the step left open");
 
     // A song that cannot be read, typed into the dialog: its message box over the veiled window.
-    clickAt(onScreen(editor, 743.0f, 48.0f));
-    if (!waitForFileDialog(editor, p, shotFile, shot))
-    {
-        check(false, theme + ": Load opens the song dialog for the message box");
+    if (!songDialogOpens(editor, p, shotFile, shot, theme + ": Load opens the song dialog for the message box"))
         return;
-    }
     typeText(unreadable.getFileName());
     xdotool({ "key", "Return" });
     const auto veiled = p.panel.overlaidWith(p.background.withAlpha(0.6f));

@@ -152,14 +152,22 @@ void StandaloneWindow::careForStateDialog()
     refuseFocusOfPathLabels(*dialog);
 }
 
-void StandaloneWindow::saveStateTo(const juce::File& file)
+juce::AudioProcessor* StandaloneWindow::processorForStateFile(const juce::File& file)
 {
     stateDialogKeyboard.stop();
     auto* processor = getAudioProcessor();
     if (file == juce::File() || processor == nullptr)
-        return;
+        return nullptr;
     if (settings != nullptr)
         settings->setValue(lastStateFileKey, file.getFullPathName());
+    return processor;
+}
+
+void StandaloneWindow::saveStateTo(const juce::File& file)
+{
+    auto* processor = processorForStateFile(file);
+    if (processor == nullptr)
+        return;
     juce::MemoryBlock state;
     processor->getStateInformation(state);
     if (!file.replaceWithData(state.getData(), state.getSize()))
@@ -169,12 +177,9 @@ void StandaloneWindow::saveStateTo(const juce::File& file)
 
 void StandaloneWindow::loadStateFrom(const juce::File& file)
 {
-    stateDialogKeyboard.stop();
-    auto* processor = getAudioProcessor();
-    if (file == juce::File() || processor == nullptr)
+    auto* processor = processorForStateFile(file);
+    if (processor == nullptr)
         return;
-    if (settings != nullptr)
-        settings->setValue(lastStateFileKey, file.getFullPathName());
     juce::MemoryBlock state;
     if (file.loadFileAsData(state))
         processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));

@@ -54,6 +54,9 @@ private:
     juce::File proposedStateFile(bool forSaving) const;
     void askToSaveState();
     void askToLoadState();
+    // Once a state dialog closed: the processor, when a file was picked (then remembered as
+    // the one to propose next time), or null.
+    juce::AudioProcessor* processorForStateFile(const juce::File& file);
     void saveStateTo(const juce::File& file);
     void loadStateFrom(const juce::File& file);
     void careForStateDialog();

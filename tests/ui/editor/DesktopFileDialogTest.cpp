@@ -5,6 +5,7 @@
 // display by the desktop dialog window test.
 #include "processor/DravonAudioProcessor.h"
 #include "processor/TrackSlot.h"
+#include "tests/common/ProcessEntry.h"
 #include "tests/common/WaitFor.h"
 #include "tests/processor/AudioFileFixtures.h"
 #include "ui/editor/ContentMenus.h"
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,20 +78,11 @@ struct Children
 Children standInsOfThisProcess()
 {
     Children children;
-    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "*"))
+    for (const auto& child : ProcessEntry::childrenOf(static_cast<int>(getpid())))
     {
-        // "pid (name) state ppid ...": the fields are read after the name, which may hold
-        // spaces. (The framework's file reading stops at the size a /proc file reports: none.)
-        std::ifstream stat(entry.getChildFile("stat").getFullPathName().toStdString());
-        std::string text;
-        std::getline(stat, text);
-        const juce::String line(text);
-        const auto name = line.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
-        const auto fields = juce::StringArray::fromTokens(line.fromLastOccurrenceOf(")", false, false).trim(), " ", "");
-        if (fields.size() < 2 || fields[1].getIntValue() != static_cast<int>(getpid())
-            || !juce::StringArray { "zenity", "kdialog", "sleep" }.contains(name))
+        if (!juce::StringArray { "zenity", "kdialog", "sleep" }.contains(child.name))
             continue;
-        if (fields[0] == "Z")
+        if (child.isDead())
             ++children.dead;
         else
             ++children.running;
