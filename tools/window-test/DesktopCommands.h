@@ -45,6 +45,5 @@ bool eventually(const std::function<bool()>& holds, int attempts = 20);
 bool stackedAbove(const juce::String& upper, const juce::String& lower);
 
 // How many of the processes named `names` that process `parent` started have ended and were
-// never waited for (<defunct>). (The framework leaves others of its own so: a gsettings it asks
-// about the desktop's scale or theme and stops waiting for after 200 ms, on a loaded machine.)
+// never waited for (<defunct>).
 int deadChildrenOf(int parent, const juce::StringArray& names);

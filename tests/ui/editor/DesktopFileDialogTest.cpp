@@ -68,7 +68,6 @@ struct DialogRun
 
 // The stand-ins this process started (named after their program, or "sleep" once they wait)
 // that have ended and were never waited for (<defunct>), and those still running, from /proc.
-// (The framework leaves a gsettings of its own dead when it answers slowly: not counted.)
 struct Children
 {
     int dead = 0;
