@@ -225,7 +225,7 @@ TEST_F(DrawnDialog, NewFolderAsksOnACardOverItsDialogInVesksLook)
     const auto besideCard = dialog->getPosition() + juce::Point<int>(20, card().getCardBounds().getBottom() + 20);
     EXPECT_EQ(content.getComponentAt(besideCard), &card());
 
-    for (const int theme : { 0, 2 })
+    for (const int theme : { 0, 1, 2, 3 })
     {
         look.setTheme(theme);
         content.sendLookAndFeelChange();
