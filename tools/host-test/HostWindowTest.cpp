@@ -651,6 +651,16 @@ public:
 
     std::optional<ScreenShot> picture() const { return ScreenShot::capture(shotFile); }
 
+    // A condition that holds once the loaded song's name shows changed from what shows now.
+    std::function<bool()> songNameChangesFromNow() const
+    {
+        return [this, before = picture()] {
+            const auto shot = picture();
+            return before.has_value() && shot.has_value()
+                   && ScreenShot::countDifferences(*before, *shot, area(canvas::songInfo)) > 20;
+        };
+    }
+
     bool showsColour(const ScreenShot& shot, juce::Point<float> canvasPoint, juce::Colour colour) const
     {
         return ScreenShot::distance(shot.at(at(canvasPoint)), colour) <= 3;
@@ -753,12 +763,7 @@ void checkClicksOnTheDialogKeepTheKeys(Desk& desk, const juce::File& first, cons
     for (const auto& [where, spot, song] : { std::tuple { "title", canvas::dialogTitleLine, first },
                                              std::tuple { "background", canvas::dialogBackground, second } })
     {
-        const auto before = desk.picture();
-        const auto songNameChanged = [&] {
-            const auto shot = desk.picture();
-            return before.has_value() && shot.has_value()
-                   && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
-        };
+        const auto songNameChanged = desk.songNameChangesFromNow();
         checkTypedSong(
             desk, "",
             juce::String("a click on the dialog's ") + where + ", a typed name and Return load " + song.getFileName(),
@@ -885,12 +890,7 @@ void checkTypingAfterClicks(Host& host, Plugin& plugin, const juce::File& home, 
     check(found, "opened again, the editor draws the plug-in's window");
     if (!found)
         return;
-    const auto before = desk.picture();
-    const auto songNameChanged = [&] {
-        const auto shot = desk.picture();
-        return before.has_value() && shot.has_value()
-               && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
-    };
+    const auto songNameChanged = desk.songNameChangesFromNow();
     checkTypedSong(
         desk, "opened again: ", "a click into its file-name box and a typed full path load " + otherSong.getFileName(),
         [&] { desk.typeIntoFileNameBox(otherSong, false); }, songNameChanged);
@@ -940,12 +940,7 @@ void checkKeysAfterAltTab(Host& host, Plugin& plugin, const juce::File& output)
 
     const auto focused = [] { return runCommand({ "xdotool", "getwindowfocus" }).trim(); };
     const auto hostWindow = juce::String(reinterpret_cast<juce::pointer_sized_uint>(window->getPeer()->getNativeHandle()));
-    const auto before = desk.picture();
-    const auto songNameChanged = [&] {
-        const auto shot = desk.picture();
-        return before.has_value() && shot.has_value()
-               && ScreenShot::countDifferences(*before, *shot, desk.area(canvas::songInfo)) > 20;
-    };
+    const auto songNameChanged = desk.songNameChangesFromNow();
     bool away = false, back = false;
     checkTypedSong(
         desk, "Alt+Tab: ", "\"Mix.wavX\" typed, Alt+Tab away and back, BackSpace and Return load Mix.wav",
